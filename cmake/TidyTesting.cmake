@@ -1,0 +1,25 @@
+# tidy_add_test(NAME <name> SOURCES <files...> LIBRARIES <targets...> [X11])
+#
+# Builds one Qt Test executable into build/tests and registers it with CTest.
+# Widget tests run on the offscreen platform; X11 tests start a private Xvfb
+# through tools/with-xvfb so that the real programs get a real display.
+function(tidy_add_test)
+    cmake_parse_arguments(T "X11" "NAME" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBRARIES})
+    set_target_properties(${T_NAME} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    if(T_X11)
+        add_test(NAME ${T_NAME}
+            COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${T_NAME}>)
+        set_tests_properties(${T_NAME} PROPERTIES
+            LABELS x11
+            ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QT_QPA_PLATFORM=xcb"
+            TIMEOUT 300)
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+        set_tests_properties(${T_NAME} PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin"
+            TIMEOUT 300)
+    endif()
+endfunction()

@@ -1,0 +1,22 @@
+#pragma once
+// The name a file takes once its leading number and the one separator behind
+// it are gone: "01 Title.mp3" becomes "Title.mp3". Plain byte strings; no
+// toolkit, no file system.
+
+#include <string>
+#include <string_view>
+
+/// What a name that strips to nothing is prefixed with.
+inline constexpr std::string_view kConversionError = "Fehler bei Konvertierung!";
+
+/// Deletes the leading run of digits 0-9 and then one separator (a space or a
+/// hyphen-minus); a name that begins with a separator loses that one byte.
+/// A name that begins with neither comes back unchanged, and so does a name
+/// whose digits are followed by anything else ("1984.mp3", "2Pac.mp3",
+/// "01_Title.mp3"): dropping only the digits would make "1984.mp3" the hidden
+/// ".mp3" and "2Pac.mp3" another name. A name that strips to nothing gives
+/// kConversionError followed by the unchanged name.
+std::string StripLeadingNumber(std::string Name);
+
+/// Whether a result of StripLeadingNumber is the error text for `name`.
+bool IsConversionError(std::string_view result, std::string_view name);

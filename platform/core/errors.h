@@ -1,0 +1,34 @@
+#pragma once
+// The errors that platform operations raise. Handlers let them escape; the
+// place that dispatched the event catches them and shows the error box.
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+/// A failure of a platform operation; what() is the German text the user sees.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
+};
+
+/// The in/out error: a system error code and its German message.
+class InOutError : public Error {
+public:
+    explicit InOutError(int code);
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+/// The message of an in/out error code: 2 "Datei nicht gefunden", ... and
+/// "E/A-Fehler <code>" for a code outside the table.
+std::string InOutMessage(int code);
+
+/// Maps an errno of a failed chdir to an in/out code: ENOENT 2, ENOTDIR 3,
+/// EMFILE/ENFILE 4, EACCES/EPERM 5; any other errno is passed through as is.
+int InOutCodeFromErrno(int err);
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// File-system work on raw byte names. Nothing here decodes a name: what
+// readdir gives is what callers get back, and what they pass is what the
+// system calls receive.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// One folder's entries, each list sorted ignoring ASCII case (ties by bytes).
+struct FolderListing {
+    std::vector<std::string> files;   ///< not a folder, not hidden; links to files and dangling links included
+    std::vector<std::string> folders; ///< non-hidden subfolders, links to folders included
+};
+
+/// Lists `folder` with readdir. Hidden entries (a name beginning with ".") are
+/// left out. A folder that cannot be read gives empty lists.
+FolderListing ListFolder(const std::string& folder);
+
+/// The process's working directory, as the system spells it.
+std::string CurrentDirectory();
+
+/// Makes `folder` the working directory. Throws InOutError (code from
+/// InOutCodeFromErrno) when it cannot be entered; nothing changes then.
+void ChangeDirectory(const std::string& folder);
+
+struct RenameResult {
+    bool ok = false;
+    int error = 0; ///< errno of the refusal when !ok
+};
+
+/// Gives the entry at `from` the path `to` (either may be relative to the
+/// working directory, `to` may lie in another folder). Never replaces
+/// anything that exists at `to`: file, folder, link or dangling link. A path
+/// renamed onto itself fails with EEXIST.
+///
+/// Uses renameat2(RENAME_NOREPLACE). Where the file system refuses that flag
+/// (EINVAL, ENOSYS, EOPNOTSUPP) it falls back to link()+unlink() for
+/// non-folders, and for folders to an exclusive mkdir() of `to` followed by
+/// rename() over that empty placeholder, which the kernel allows only while
+/// the placeholder is still empty.
+RenameResult RenameNoReplace(const std::string& from, const std::string& to);
+
+namespace testing {
+/// Replaces renameat2 so that tests can drive the fallback; nullptr restores it.
+using Renameat2Fn = int (*)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                            unsigned int flags);
+void SetRenameat2(Renameat2Fn fn);
+} // namespace testing
+
+} // namespace platform

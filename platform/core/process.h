@@ -1,0 +1,31 @@
+#pragma once
+// What the programs need to know about their own process, and the start of
+// the desktop's file manager.
+
+#include <string>
+
+namespace platform {
+
+/// The running executable's full path (from /proc/self/exe).
+std::string ExecutablePath();
+
+/// `exe` with the extension of its file name replaced by ".ini", or ".ini"
+/// appended when the file name has no ".".
+std::string IniPathFor(const std::string& exe);
+
+/// The application title: the file name of `exe` without its folder, cut
+/// before its first ".", every character after the first in lower case.
+std::string ApplicationTitle(const std::string& exe);
+
+/// The number of arguments after the program name, counted up to the first
+/// empty one.
+int ArgumentCount(int argc, const char* const* argv);
+
+/// The first argument after the program name, or "" when there is none.
+std::string FirstArgument(int argc, const char* const* argv);
+
+/// Starts the desktop's file manager (xdg-open) on `folder`, passed as its one
+/// argument without a shell. Does not wait; a failed start is silent.
+void StartFileManager(const std::string& folder);
+
+} // namespace platform

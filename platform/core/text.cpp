@@ -1,0 +1,37 @@
+#include "platform/core/text.h"
+
+namespace platform {
+
+namespace {
+bool IsTrimmed(unsigned char c) { return c <= 32; }
+
+bool IsDelimiter(char c, PathStyle style) {
+    if (style == PathStyle::Windows)
+        return c == '\\' || c == ':';
+    return c == '/';
+}
+} // namespace
+
+std::string Trim(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsTrimmed(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && IsTrimmed(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::size_t DirectoryPartLength(std::string_view path, PathStyle style) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (IsDelimiter(path[i - 1], style))
+            return i;
+    }
+    return 0;
+}
+
+std::string LastComponent(std::string_view path, PathStyle style) {
+    return std::string(path.substr(DirectoryPartLength(path, style)));
+}
+
+} // namespace platform

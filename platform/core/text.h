@@ -1,0 +1,33 @@
+#pragma once
+// Byte-string helpers shared by the three programs' rules. Texts are raw bytes
+// (UTF-8 on this platform, but never assumed valid); every length and position
+// counts bytes.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// Removes every leading and trailing byte 0..32; bytes above 32 and everything
+/// inside stay. A text made only of such bytes trims to "".
+std::string Trim(std::string_view text);
+
+/// Which bytes end the directory part of a path.
+enum class PathStyle {
+    Windows, ///< backslash and the drive colon
+    Posix,   ///< the slash alone: a colon or backslash is an ordinary name byte here
+};
+
+/// The style of the system we run on.
+inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
+
+/// Length of the directory part: the path up to and including its last
+/// delimiter, 0 when it has none.
+std::size_t DirectoryPartLength(std::string_view path, PathStyle style);
+
+/// The text after the last delimiter: the whole path when it has none, "" when
+/// the path ends in a delimiter (a root such as "/" or "C:\").
+std::string LastComponent(std::string_view path, PathStyle style);
+
+} // namespace platform

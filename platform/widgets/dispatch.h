@@ -1,0 +1,36 @@
+#pragma once
+// Errors at dispatch. A handler may throw; the place that dispatched the
+// event catches it and shows the error box, and the program goes on. No C++
+// exception ever crosses Qt's event loop.
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace platform {
+
+/// The error box's text: `message`, with "." added when its last byte is
+/// above "." (so "...!" and "..." get none).
+std::string ErrorBoxText(const std::string& message);
+
+/// The modal error box: captioned with the application title, stop icon, one
+/// button "OK". Returns when the user has closed it.
+void ShowErrorBox(const std::string& message);
+
+/// The plain message box: application title, no icon, one "OK" that is both
+/// default and cancel, centred on the screen, application-modal.
+void ShowMessage(const std::string& text);
+
+/// Runs `handler`; an exception that escapes it ends it and is shown in the
+/// error box.
+template <class Handler> void Dispatch(Handler&& handler) noexcept {
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& e) {
+        ShowErrorBox(e.what());
+    } catch (...) {
+        ShowErrorBox("Unbekannter Fehler");
+    }
+}
+
+} // namespace platform

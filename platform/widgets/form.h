@@ -1,0 +1,35 @@
+#pragma once
+// What every window of the three programs shares: the form font, labels that
+// take the width their text needs, the designed place on the screen, outer
+// widths, and the program's start.
+
+#include <QApplication>
+#include <QWidget>
+
+namespace platform {
+
+/// The forms are laid out for an 8-point sans font at 96 dpi: an 11-pixel
+/// sans face of similar width, set on the whole application.
+void ApplyFormFont(QApplication& app);
+
+/// Lays out a form after its .ui was loaded: every label takes the width its
+/// text needs from its designed left and top, and the window goes to its
+/// designed place (`left`, `top` of its frame on the screen).
+void PrepareForm(QWidget* form, int left, int top);
+
+/// Sets the window's outer width (frame included) as far as the window
+/// manager reports a frame; without one the client width is used.
+void SetOuterWidth(QWidget* window, int width);
+
+/// The common start: initialise the toolkit, create the main window, run the
+/// event loop until it is closed; always returns 0.
+template <class Form> int RunApplication(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ApplyFormFont(app);
+    Form form;
+    form.show();
+    app.exec();
+    return 0;
+}
+
+} // namespace platform
