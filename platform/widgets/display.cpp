@@ -1,1 +1,80 @@
 #include "platform/widgets/display.h"
+
+namespace platform {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at `at`, or 0 when the byte there does not
+// start one (overlong forms, surrogates and code points above U+10FFFF are
+// not valid).
+std::size_t ValidSequenceLength(std::string_view s, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b0 = byte(at);
+    if (b0 < 0x80)
+        return 1;
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        if (b0 == 0xED)
+            hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        if (b0 == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + len > s.size())
+        return 0;
+    if (byte(at + 1) < lo || byte(at + 1) > hi)
+        return 0;
+    for (std::size_t i = 2; i < len; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+            return 0;
+    }
+    return len;
+}
+
+} // namespace
+
+QString ToDisplay(std::string_view bytes) {
+    // Fast path: most names are valid UTF-8 and decode in one call.
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t len = ValidSequenceLength(bytes, at);
+        if (len == 0)
+            break;
+        at += len;
+    }
+    if (at == bytes.size())
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QString out = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(at));
+    std::size_t runStart = at;
+    while (at < bytes.size()) {
+        const std::size_t len = ValidSequenceLength(bytes, at);
+        if (len != 0) {
+            at += len;
+            continue;
+        }
+        out += QString::fromUtf8(bytes.data() + runStart, static_cast<qsizetype>(at - runStart));
+        const auto b = static_cast<unsigned char>(bytes[at]);
+        out += QLatin1String("\\x");
+        out += QLatin1Char(kHex[b >> 4]);
+        out += QLatin1Char(kHex[b & 0xF]);
+        ++at;
+        runStart = at;
+    }
+    out += QString::fromUtf8(bytes.data() + runStart, static_cast<qsizetype>(at - runStart));
+    return out;
+}
+
+} // namespace platform
