@@ -1,0 +1,1 @@
+# Tests of the folder browser, the folder listing and the display decoding.

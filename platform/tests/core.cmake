@@ -1,0 +1,1 @@
+# Tests of the Qt-free core: rename, INI file, process helpers, errors.

@@ -1,0 +1,1 @@
+# Tests of the grid, memo, edit box, boxes and dispatch, and the form helpers.
