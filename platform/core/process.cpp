@@ -1,1 +1,152 @@
 #include "platform/core/process.h"
+
+#include "platform/core/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+const char kDefaultFileManager[] = "xdg-open";
+
+std::mutex g_commandMutex;
+std::string g_fileManagerCommand; // "" stands for kDefaultFileManager
+
+std::string FileManagerCommand() {
+    const std::lock_guard<std::mutex> lock(g_commandMutex);
+    return g_fileManagerCommand.empty() ? kDefaultFileManager : g_fileManagerCommand;
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+/// The file that exec would run for `program`, "" when there is none. Done
+/// before fork(): the search allocates, which the child of a threaded program
+/// may not do.
+std::string ProgramFile(const std::string& program) {
+    if (program.find('/') != std::string::npos)
+        return IsExecutableFile(program) ? program : std::string();
+    const char* variable = std::getenv("PATH");
+    const std::string path = variable != nullptr && *variable != '\0' ? variable : "/usr/bin:/bin";
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t colon = path.find(':', begin);
+        const std::string folder =
+            path.substr(begin, colon == std::string::npos ? std::string::npos : colon - begin);
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+        if (IsExecutableFile(candidate))
+            return candidate;
+        if (colon == std::string::npos)
+            return {};
+        begin = colon + 1;
+    }
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+std::string ExecutablePath() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return buffer;
+        }
+        // The link text may have been cut at the buffer's end: ask again.
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string IniPathFor(const std::string& exe) {
+    const std::size_t nameStart = DirectoryPartLength(exe, PathStyle::Posix);
+    const std::size_t dot = exe.rfind('.');
+    if (dot == std::string::npos || dot < nameStart)
+        return exe + ".ini";
+    return exe.substr(0, dot) + ".ini";
+}
+
+std::string ApplicationTitle(const std::string& exe) {
+    std::string title = LastComponent(exe, PathStyle::Posix);
+    title.resize(std::min(title.size(), title.find('.')));
+    // Bytes of a multi-byte UTF-8 character are all above 127 and stay.
+    for (std::size_t i = 1; i < title.size(); ++i)
+        title[i] = AsciiLower(title[i]);
+    return title;
+}
+
+int ArgumentCount(int argc, const char* const* argv) {
+    int count = 0;
+    while (count + 1 < argc && argv[count + 1] != nullptr && argv[count + 1][0] != '\0')
+        ++count;
+    return count;
+}
+
+std::string FirstArgument(int argc, const char* const* argv) {
+    return ArgumentCount(argc, argv) >= 1 ? std::string(argv[1]) : std::string();
+}
+
+void StartFileManager(const std::string& folder) {
+    std::string program = FileManagerCommand();
+    const std::string file = ProgramFile(program);
+    if (file.empty())
+        return;
+    // Everything the children need is made here: after fork() a child of a
+    // threaded program may only make async-signal-safe calls.
+    std::string argument = folder;
+    char* const argv[] = {program.data(), argument.data(), nullptr};
+    char** const env = environ;
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    struct sigaction defaultAction = {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+
+    // Fork twice: the short-lived child is reaped at once, and the file
+    // manager, orphaned, is adopted by init, so no zombie is left whatever it
+    // does. setsid() keeps it from dying with our terminal or session.
+    const pid_t child = ::fork();
+    if (child < 0)
+        return;
+    if (child == 0) {
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild != 0)
+            ::_exit(grandchild < 0 ? 1 : 0);
+        // Blocked and ignored signals would outlive exec.
+        ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+        ::sigaction(SIGPIPE, &defaultAction, nullptr);
+        ::execve(file.c_str(), argv, env);
+        ::_exit(127);
+    }
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+namespace testing {
+void SetFileManagerCommand(std::string program) {
+    const std::lock_guard<std::mutex> lock(g_commandMutex);
+    g_fileManagerCommand = std::move(program);
+}
+} // namespace testing
+
+} // namespace platform

@@ -6,7 +6,8 @@
 
 namespace platform {
 
-/// The running executable's full path (from /proc/self/exe).
+/// The running executable's full path (from /proc/self/exe), "" when the
+/// system does not tell.
 std::string ExecutablePath();
 
 /// `exe` with the extension of its file name replaced by ".ini", or ".ini"
@@ -25,7 +26,14 @@ int ArgumentCount(int argc, const char* const* argv);
 std::string FirstArgument(int argc, const char* const* argv);
 
 /// Starts the desktop's file manager (xdg-open) on `folder`, passed as its one
-/// argument without a shell. Does not wait; a failed start is silent.
+/// argument without a shell. Does not wait; a failed start is silent. The
+/// program runs in a session of its own and leaves no zombie behind.
 void StartFileManager(const std::string& folder);
+
+namespace testing {
+/// Makes StartFileManager run `program` (a path, or a name looked up in PATH)
+/// instead of xdg-open; "" restores xdg-open.
+void SetFileManagerCommand(std::string program);
+} // namespace testing
 
 } // namespace platform

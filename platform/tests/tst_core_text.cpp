@@ -1,0 +1,147 @@
+#include "platform/core/errors.h"
+#include "platform/core/text.h"
+
+#include <QTest>
+
+#include <cerrno>
+
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(platform::PathStyle)
+
+namespace {
+QByteArray Bytes(const std::string& text) {
+    return QByteArray::fromStdString(text);
+}
+} // namespace
+
+class TestCoreText : public QObject {
+    Q_OBJECT
+private slots:
+    void inOutMessage_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<std::string>("message");
+        const auto row = [](int code, std::string message) {
+            QTest::addRow("%d", code) << code << message;
+        };
+        row(2, "Datei nicht gefunden");
+        row(3, "Ungültiger Dateiname");
+        row(4, "Zu viele geöffnete Dateien");
+        row(5, "Dateizugriff verweigert");
+        row(100, "Versuch hinter dem Dateiende zu lesen");
+        row(101, "Zu wenig Speicherplatz");
+        row(106, "Ungültige numerische Eingabe");
+        // Codes outside the table are named by number.
+        row(0, "E/A-Fehler 0");
+        row(1, "E/A-Fehler 1");
+        row(6, "E/A-Fehler 6");
+        row(102, "E/A-Fehler 102");
+        row(-1, "E/A-Fehler -1");
+    }
+
+    void inOutMessage() {
+        QFETCH(int, code);
+        QFETCH(std::string, message);
+        QCOMPARE(Bytes(platform::InOutMessage(code)), Bytes(message));
+        const platform::InOutError error(code);
+        QCOMPARE(error.code(), code);
+        QCOMPARE(Bytes(error.what()), Bytes(message));
+    }
+
+    void inOutErrorIsAnError() {
+        try {
+            throw platform::InOutError(2);
+        } catch (const platform::Error& error) {
+            QCOMPARE(Bytes(error.what()), QByteArray("Datei nicht gefunden"));
+            return;
+        }
+        QFAIL("not caught as platform::Error");
+    }
+
+    void inOutCodeFromErrno_data() {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<int>("code");
+        QTest::newRow("ENOENT") << ENOENT << 2;
+        QTest::newRow("ENOTDIR") << ENOTDIR << 3;
+        QTest::newRow("EMFILE") << EMFILE << 4;
+        QTest::newRow("ENFILE") << ENFILE << 4;
+        QTest::newRow("EACCES") << EACCES << 5;
+        QTest::newRow("EPERM") << EPERM << 5;
+        QTest::newRow("ELOOP passes through") << ELOOP << ELOOP;
+        QTest::newRow("ENAMETOOLONG passes through") << ENAMETOOLONG << ENAMETOOLONG;
+        QTest::newRow("EROFS passes through") << EROFS << EROFS;
+    }
+
+    void inOutCodeFromErrno() {
+        QFETCH(int, err);
+        QFETCH(int, code);
+        QCOMPARE(platform::InOutCodeFromErrno(err), code);
+    }
+
+    void trim_data() {
+        QTest::addColumn<std::string>("text");
+        QTest::addColumn<std::string>("trimmed");
+        const auto row = [](const char* tag, std::string text, std::string trimmed) {
+            QTest::newRow(tag) << text << trimmed;
+        };
+        row("nothing to trim", "a b", "a b");
+        row("blanks at both ends", "  a b  ", "a b");
+        row("control bytes at the ends",
+            "\t\r\n\x01"
+            "a\x1F\x7F\x1F",
+            "a\x1F\x7F");
+        row("DEL is no blank",
+            "\x7F"
+            "a",
+            "\x7F"
+            "a");
+        row("inner blanks stay", "a \t\n b", "a \t\n b");
+        row("only blanks", " \t\n ", "");
+        row("empty", "", "");
+        row("NUL is trimmed", std::string("\0a\0", 3), "a");
+        row("bytes above 127 stay", "\xA0\xC3\xA4\xA0", "\xA0\xC3\xA4\xA0");
+    }
+
+    void trim() {
+        QFETCH(std::string, text);
+        QFETCH(std::string, trimmed);
+        QCOMPARE(Bytes(platform::Trim(text)), Bytes(trimmed));
+    }
+
+    void pathParts_data() {
+        QTest::addColumn<platform::PathStyle>("style");
+        QTest::addColumn<std::string>("path");
+        QTest::addColumn<int>("folderLength");
+        QTest::addColumn<std::string>("last");
+        const auto row = [](const char* tag, platform::PathStyle style, std::string path,
+                            int folderLength, std::string last) {
+            QTest::newRow(tag) << style << path << folderLength << last;
+        };
+        using platform::PathStyle;
+        row("posix file", PathStyle::Posix, "/home/u/a.mp3", 8, "a.mp3");
+        row("posix root", PathStyle::Posix, "/", 1, "");
+        row("posix trailing slash", PathStyle::Posix, "/home/u/", 8, "");
+        row("posix no folder", PathStyle::Posix, "a.mp3", 0, "a.mp3");
+        row("posix empty", PathStyle::Posix, "", 0, "");
+        row("posix backslash is a name byte", PathStyle::Posix, "/x/a\\b", 3, "a\\b");
+        row("posix colon is a name byte", PathStyle::Posix, "/x/C:a", 3, "C:a");
+        row("posix not UTF-8", PathStyle::Posix, "/\xE9/\xFF", 3, "\xFF");
+        row("windows file", PathStyle::Windows, "C:\\Musik\\a.mp3", 9, "a.mp3");
+        row("windows root", PathStyle::Windows, "C:\\", 3, "");
+        row("windows drive only", PathStyle::Windows, "C:", 2, "");
+        row("windows drive relative", PathStyle::Windows, "C:a.mp3", 2, "a.mp3");
+        row("windows slash is a name byte", PathStyle::Windows, "C:\\x/y", 3, "x/y");
+        row("windows no folder", PathStyle::Windows, "a.mp3", 0, "a.mp3");
+    }
+
+    void pathParts() {
+        QFETCH(platform::PathStyle, style);
+        QFETCH(std::string, path);
+        QFETCH(int, folderLength);
+        QFETCH(std::string, last);
+        QCOMPARE(int(platform::DirectoryPartLength(path, style)), folderLength);
+        QCOMPARE(Bytes(platform::LastComponent(path, style)), Bytes(last));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCoreText)
+#include "tst_core_text.moc"

@@ -1,0 +1,373 @@
+#include "core_scratch.h"
+#include "platform/core/errors.h"
+#include "platform/core/ini_file.h"
+
+#include <QTest>
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+const std::string kMissing = "<no file>";
+
+QByteArray Bytes(const std::string& text) {
+    return QByteArray::fromStdString(text);
+}
+
+QByteArray Listing(const std::string& folder) {
+    QByteArray text;
+    for (const std::string& name : coretest::Names(folder))
+        text += Bytes(name) + " | ";
+    return text;
+}
+
+std::string Message(const std::string& path) {
+    return "nach " + path + " kann nicht geschrieben werden";
+}
+
+// Sets `key`, expecting the one error a failed write raises; returns its text.
+std::string WriteError(platform::IniFile& ini, const std::string& value) {
+    try {
+        ini.WriteString("Start", "Path", value);
+    } catch (const platform::Error& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+// Keeps the files this process may write to `bytes` while it lives, the way
+// a full disk would; writing past it fails with EFBIG instead of a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+} // namespace
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+private slots:
+    void read_data() {
+        QTest::addColumn<std::string>("file");
+        QTest::addColumn<std::string>("section");
+        QTest::addColumn<std::string>("key");
+        QTest::addColumn<std::string>("expected");
+
+        const auto row = [](const char* tag, std::string file, std::string expected,
+                            std::string section = "Start", std::string key = "Path") {
+            QTest::newRow(tag) << file << section << key << expected;
+        };
+        // "<default>" is what the caller passes as the fallback.
+        row("missing file", kMissing, "<default>");
+        row("empty file", "", "<default>");
+        row("missing section", "[Other]\nPath=/o\n", "<default>");
+        row("missing key", "[Start]\nFolder=/f\n", "<default>");
+        row("the star", "[Start]\nPath=*\n", "*");
+        row("empty value is a value", "[Start]\nPath=\n", "");
+        row("blank value is empty", "[Start]\nPath=  \t\n", "");
+        row("names in another case", "[sTART]\npATH=/x\n", "/x");
+        row("caller's names in another case", "[Start]\nPath=/x\n", "/x", "START", "path");
+        row("blanks around = and the names", "[ Start ]\n\t Path \t=  /x y \t\n", "/x y");
+        row("quotes removed", "[Start]\nPath=\" /x \"\n", " /x ");
+        row("blanks outside the quotes", "[Start]\nPath =  \"/x\"  \n", "/x");
+        row("only one pair of quotes", "[Start]\nPath=\"\"/x\"\"\n", "\"/x\"");
+        row("a lone quote stays", "[Start]\nPath=\"/x\n", "\"/x");
+        row("inner quotes stay", "[Start]\nPath=/a \"b\" c\n", "/a \"b\" c");
+        row("empty quotes", "[Start]\nPath=\"\"\n", "");
+        row("= and ; inside the value", "[Start]\nPath=/a=b ; c # d\n", "/a=b ; c # d");
+        row("value not UTF-8", "[Start]\nPath=/m\xE9\x64ia/\xFF\n", "/m\xE9\x64ia/\xFF");
+        row("comment with ;", "[Start]\n;Path=/c\n", "<default>");
+        row("comment with #", "[Start]\n#Path=/c\n", "<default>");
+        row("indented comment", "[Start]\n  ; Path=/c\n", "<default>");
+        row("commented section", ";[Start]\nPath=/c\n", "<default>");
+        row("same key in another section", "[Other]\nPath=/o\n[Start]\nX=1\n", "<default>");
+        row("key in the later section", "[Other]\nPath=/o\n[Start]\nPath=/s\n[Third]\nPath=/t\n",
+            "/s");
+        row("key before any section", "Path=/top\n[Start]\n", "<default>");
+        row("first of two keys", "[Start]\nPath=/a\nPath=/b\n", "/a");
+        row("first of two sections", "[Start]\nX=1\n[Start]\nPath=/b\n", "<default>");
+        row("CRLF line ends", "[Start]\r\nPath=/x\r\n", "/x");
+        row("no line end at the end", "[Start]\nPath=/x", "/x");
+        row("byte order mark", "\xEF\xBB\xBF[Start]\nPath=/x\n", "/x");
+        row("line without =", "[Start]\nPath\n", "<default>");
+        row("non-ASCII letters match only exactly", "[\xC3\x84]\nPath=/x\n", "<default>",
+            "\xC3\xA4");
+    }
+
+    void read() {
+        QFETCH(std::string, file);
+        QFETCH(std::string, section);
+        QFETCH(std::string, key);
+        QFETCH(std::string, expected);
+        const coretest::Scratch scratch;
+        QVERIFY(scratch.isValid());
+        const std::string path = scratch / "tool.ini";
+        if (file != kMissing)
+            QVERIFY(coretest::WriteNewFile(path, file));
+
+        const platform::IniFile ini(path);
+        QCOMPARE(Bytes(ini.ReadString(section, key, "<default>")), Bytes(expected));
+    }
+
+    void readFromNoFileGivesTheDefault_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("a folder") << false;
+        QTest::newRow("a pipe, without waiting for a writer") << true;
+    }
+
+    void readFromNoFileGivesTheDefault() {
+        QFETCH(bool, pipe);
+        const coretest::Scratch scratch;
+        QVERIFY(scratch.isValid());
+        const std::string path = scratch / "tool.ini";
+        QCOMPARE(pipe ? ::mkfifo(path.c_str(), 0644) : ::mkdir(path.c_str(), 0755), 0);
+        const platform::IniFile ini(path);
+        QCOMPARE(Bytes(ini.ReadString("Start", "Path", "*")), QByteArray("*"));
+    }
+
+    // Every byte but the one value stays; what is written reads back as it was
+    // given.
+    void write_data() {
+        QTest::addColumn<std::string>("before");
+        QTest::addColumn<std::string>("section");
+        QTest::addColumn<std::string>("value");
+        QTest::addColumn<std::string>("after");
+
+        const auto row = [](const char* tag, std::string before, std::string value,
+                            std::string after, std::string section = "Start") {
+            QTest::newRow(tag) << before << section << value << after;
+        };
+        row("creates the file", kMissing, "/x", "[Start]\nPath=/x\n");
+        row("empty file", "", "/x", "[Start]\nPath=/x\n");
+        row("new section at the end", "; c\n[Other]\nA = 1\n", "/x",
+            "; c\n[Other]\nA = 1\n[Start]\nPath=/x\n");
+        row("new section after a last line without line end", "[Other]\nA=1", "/x",
+            "[Other]\nA=1\n[Start]\nPath=/x\n");
+        row("new section after a comment at the end", "[Other]\nA=1\n\n; end", "/x",
+            "[Other]\nA=1\n\n; end\n[Start]\nPath=/x\n");
+        row("new section in a CRLF file", "[Other]\r\nA=1\r\n", "/x",
+            "[Other]\r\nA=1\r\n[Start]\r\nPath=/x\r\n");
+        row("replaces the value only",
+            "; top\n\n\n[Start]\n; the folder\nPath=/old\n\n[Other]\nk = v\n;end", "/x",
+            "; top\n\n\n[Start]\n; the folder\nPath=/x\n\n[Other]\nk = v\n;end");
+        row("replaced line drops blanks and quotes, keeps the key's spelling",
+            "[start]\n  PATH = \"/old\" \nx = 1\n", "/x", "[start]\nPATH=/x\nx = 1\n");
+        row("CRLF of every line kept", "[Other]\r\nA = 1\r\n\r\n[Start]\r\nPath=/old\r\nB=2\r\n",
+            "/x", "[Other]\r\nA = 1\r\n\r\n[Start]\r\nPath=/x\r\nB=2\r\n");
+        row("mixed line ends kept", "[Start]\nPath=/old\r\nB=2\n", "/x",
+            "[Start]\nPath=/x\r\nB=2\n");
+        row("replaced last line without line end", "[Start]\nPath=/old", "/x", "[Start]\nPath=/x");
+        row("key after the section's last key", "[Start]\nA=1\n\n; about Next\n[Next]\nB=2\n", "/x",
+            "[Start]\nA=1\nPath=/x\n\n; about Next\n[Next]\nB=2\n");
+        row("key after a header without keys", "[Start]\n; note\n\n[Next]\n", "/x",
+            "[Start]\nPath=/x\n; note\n\n[Next]\n");
+        row("key after a header at the end without line end", "[Start]", "/x",
+            "[Start]\nPath=/x\n");
+        row("key after a last key without line end", "[Start]\nA=1", "/x",
+            "[Start]\nA=1\nPath=/x\n");
+        row("key in a CRLF section", "[Start]\r\nA=1\r\n[Next]\r\n", "/x",
+            "[Start]\r\nA=1\r\nPath=/x\r\n[Next]\r\n");
+        row("section in another case", "[START]\npath = /old\n", "/x", "[START]\npath=/x\n");
+        row("first of two sections", "[Start]\nA=1\n[Start]\nPath=/old\n", "/x",
+            "[Start]\nA=1\nPath=/x\n[Start]\nPath=/old\n");
+        row("first of two keys", "[Start]\nPath=/a\nPath=/b\n", "/x",
+            "[Start]\nPath=/x\nPath=/b\n");
+        row("same key in another section untouched", "[Other]\nPath=/o\n[Start]\nPath=/s\n", "/x",
+            "[Other]\nPath=/o\n[Start]\nPath=/x\n");
+        row("key before any section untouched", "Path=/top\n[Other]\n", "/x",
+            "Path=/top\n[Other]\n[Start]\nPath=/x\n");
+        row("commented key untouched", "[Start]\n;Path=/c\n", "/x", "[Start]\nPath=/x\n;Path=/c\n");
+        row("byte order mark kept", "\xEF\xBB\xBF[Start]\nPath=/old\n", "/x",
+            "\xEF\xBB\xBF[Start]\nPath=/x\n");
+        row("non-UTF-8 bytes elsewhere kept", "[\xE9]\nk=\xFF\xFE\n[Start]\nPath=/old\n", "/x",
+            "[\xE9]\nk=\xFF\xFE\n[Start]\nPath=/x\n");
+        row("value not UTF-8", "[Start]\nPath=/old\n", "/m\xE9\x64ia/\xFF",
+            "[Start]\nPath=/m\xE9\x64ia/\xFF\n");
+        row("= ; # in the value", "[Start]\nPath=/old\n", "/a=b;c #d", "[Start]\nPath=/a=b;c #d\n");
+        row("the star", "[Start]\nPath=/old\n", "*", "[Start]\nPath=*\n");
+        row("empty value", "[Start]\nPath=/old\n", "", "[Start]\nPath=\n");
+        row("blanks at the ends are quoted", "[Start]\nPath=/old\n", " /x\t",
+            "[Start]\nPath=\" /x\t\"\n");
+        row("a value in quotes is quoted again", "[Start]\nPath=/old\n", "\"/x\"",
+            "[Start]\nPath=\"\"/x\"\"\n");
+        row("a lone quote is not", "[Start]\nPath=/old\n", "\"/x", "[Start]\nPath=\"/x\n");
+        row("a trailing CR is quoted", "[Start]\nPath=/old\n", "/x\r", "[Start]\nPath=\"/x\r\"\n");
+        row("the section as the caller spells it", "", "/x", "[sTaRt]\nPath=/x\n", "sTaRt");
+    }
+
+    void write() {
+        QFETCH(std::string, before);
+        QFETCH(std::string, section);
+        QFETCH(std::string, value);
+        QFETCH(std::string, after);
+        const coretest::Scratch scratch;
+        QVERIFY(scratch.isValid());
+        const std::string path = scratch / "tool.ini";
+        if (before != kMissing)
+            QVERIFY(coretest::WriteNewFile(path, before));
+
+        platform::IniFile ini(path);
+        ini.WriteString(section, "Path", value);
+
+        QCOMPARE(Bytes(coretest::ReadFile(path)), Bytes(after));
+        QCOMPARE(Bytes(ini.ReadString("start", "PATH", "<default>")), Bytes(value));
+        QCOMPARE(Listing(scratch.path()), QByteArray("tool.ini | "));
+    }
+
+    void writesTwiceIntoTheSameLine() {
+        const coretest::Scratch scratch;
+        QVERIFY(scratch.isValid());
+        platform::IniFile ini(scratch / "tool.ini");
+        ini.WriteString("Start", "Path", "/first");
+        ini.WriteString("START", "path", "/second");
+        QCOMPARE(Bytes(coretest::ReadFile(scratch / "tool.ini")),
+                 QByteArray("[Start]\nPath=/second\n"));
+    }
+
+    void keepsPermissionBits_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("private") << 0600;
+        QTest::newRow("group readable") << 0640;
+        QTest::newRow("group writable, beyond the umask") << 0664;
+        QTest::newRow("read-only for everyone") << 0444;
+    }
+
+    void keepsPermissionBits() {
+        QFETCH(int, mode);
+        const coretest::Scratch scratch;
+        QVERIFY(scratch.isValid());
+        const std::string path = scratch / "tool.ini";
+        QVERIFY(coretest::WriteNewFile(path, "[Start]\nPath=/old\n"));
+        QCOMPARE(::chmod(path.c_str(), mode_t(mode)), 0);
+        const mode_t previous = ::umask(022);
+        platform::IniFile(path).WriteString("Start", "Path", "/x");
+        ::umask(previous);
+        struct stat st;
+        QCOMPARE(::stat(path.c_str(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+    }
+
+    void newFileFollowsTheUmask() {
+        const coretest::Scratch scratch;
+        QVERIFY(scratch.isValid());
+        const std::string path = scratch / "tool.ini";
+        const mode_t previous = ::umask(027);
+        platform::IniFile(path).WriteString("Start", "Path", "/x");
+        ::umask(previous);
+        struct stat st;
+        QCOMPARE(::stat(path.c_str(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0640);
+    }
+
+    // A settings file kept elsewhere and linked in stays a link.
+    void writesThroughALink_data() {
+        QTest::addColumn<std::string>("linkText");
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("relative link") << std::string("real/tool.ini") << true;
+        QTest::newRow("link to a link") << std::string("second-link") << true;
+        QTest::newRow("dangling link") << std::string("real/tool.ini") << false;
+    }
+
+    void writesThroughALink() {
+        QFETCH(std::string, linkText);
+        QFETCH(bool, targetExists);
+        const coretest::Scratch scratch;
+        QVERIFY(scratch.isValid());
+        QCOMPARE(::mkdir((scratch / "real").c_str(), 0755), 0);
+        QCOMPARE(::symlink("real/tool.ini", (scratch / "second-link").c_str()), 0);
+        QCOMPARE(::symlink(linkText.c_str(), (scratch / "tool.ini").c_str()), 0);
+        if (targetExists)
+            QVERIFY(
+                coretest::WriteNewFile(scratch / "real/tool.ini", "; mine\n[Start]\nPath=/o\n"));
+
+        platform::IniFile(scratch / "tool.ini").WriteString("Start", "Path", "/x");
+
+        char text[256] = {};
+        QCOMPARE(::readlink((scratch / "tool.ini").c_str(), text, sizeof text - 1),
+                 ssize_t(linkText.size()));
+        QCOMPARE(Bytes(text), Bytes(linkText));
+        QCOMPARE(Bytes(coretest::ReadFile(scratch / "real/tool.ini")),
+                 QByteArray(targetExists ? "; mine\n[Start]\nPath=/x\n" : "[Start]\nPath=/x\n"));
+        QCOMPARE(Listing(scratch / "real"), QByteArray("tool.ini | "));
+    }
+
+    // A write that cannot be done says where, in exactly these words, and
+    // leaves the old file and no temporary file behind.
+    void failedWrite_data() {
+        QTest::addColumn<std::string>("fileName"); // inside the scratch folder
+        QTest::addColumn<std::string>("value");
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::addColumn<bool>("full");
+
+        QTest::newRow("folder missing")
+            << std::string("missing/tool.ini") << std::string("/x") << false << false;
+        QTest::newRow("name not UTF-8 in the message")
+            << std::string("gone\xE9/t\xFF.ini") << std::string("/x") << false << false;
+        QTest::newRow("settings path is a folder")
+            << std::string("folder.ini") << std::string("/x") << false << false;
+        QTest::newRow("settings path is a pipe")
+            << std::string("pipe.ini") << std::string("/x") << false << false;
+        QTest::newRow("value of two lines")
+            << std::string("tool.ini") << std::string("/a\n/b") << false << false;
+        QTest::newRow("disk full")
+            << std::string("tool.ini") << std::string(4096, 'x') << false << true;
+        QTest::newRow("folder not writable")
+            << std::string("tool.ini") << std::string("/x") << true << false;
+    }
+
+    void failedWrite() {
+        QFETCH(std::string, fileName);
+        QFETCH(std::string, value);
+        QFETCH(bool, readOnlyFolder);
+        QFETCH(bool, full);
+        if (readOnlyFolder && ::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        const coretest::Scratch scratch;
+        QVERIFY(scratch.isValid());
+        const std::string old = "; old\r\n[Start]\r\nPath=/old\r\n";
+        QVERIFY(coretest::WriteNewFile(scratch / "tool.ini", old));
+        QCOMPARE(::mkdir((scratch / "folder.ini").c_str(), 0755), 0);
+        QCOMPARE(::mkfifo((scratch / "pipe.ini").c_str(), 0644), 0);
+        const QByteArray before = Listing(scratch.path());
+        if (readOnlyFolder)
+            QCOMPARE(::chmod(scratch.path().c_str(), 0555), 0);
+
+        // The caller's spelling of the path, "//" and all, is what the user sees.
+        const std::string path = scratch.path() + "//" + fileName;
+        platform::IniFile ini(path);
+        std::string error;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (full)
+                limit.emplace(64);
+            error = WriteError(ini, value);
+        }
+        ::chmod(scratch.path().c_str(), 0755);
+
+        QCOMPARE(Bytes(error), Bytes(Message(path)));
+        QCOMPARE(Bytes(coretest::ReadFile(scratch / "tool.ini")), Bytes(old));
+        QCOMPARE(Listing(scratch.path()), before);
+        QCOMPARE(Listing(scratch / "folder.ini"), QByteArray());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestIniFile)
+#include "tst_ini_file.moc"

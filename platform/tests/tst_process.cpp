@@ -1,0 +1,292 @@
+#include "core_scratch.h"
+#include "platform/core/process.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+#include <vector>
+
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+namespace {
+
+const char kPrintExecutablePath[] = "--print-executable-path";
+
+QByteArray Bytes(const std::string& text) {
+    return QByteArray::fromStdString(text);
+}
+
+// A stand-in for the file manager: it writes its argument count and
+// arguments, each ended by a NUL, and its session id, then lingers so that a
+// caller who waits for it would be noticed.
+std::string RecorderScript(const std::string& folder) {
+    return "#!/bin/sh\n"
+           "out='" +
+           folder +
+           "/args'\n"
+           "printf '%s\\0' \"$#\" \"$@\" > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n"
+           "cut -d' ' -f6 /proc/$$/stat > '" +
+           folder + "/sid.tmp' && mv '" + folder + "/sid.tmp' '" + folder +
+           "/sid'\n"
+           "exec >/dev/null 2>&1 </dev/null\n"
+           "sleep 3\n";
+}
+
+bool WaitForFile(const std::string& path) {
+    QElapsedTimer timer;
+    timer.start();
+    while (::access(path.c_str(), F_OK) != 0) {
+        if (timer.elapsed() > 10000)
+            return false;
+        ::usleep(10000);
+    }
+    return true;
+}
+
+std::vector<std::string> SplitAtNul(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    for (std::size_t nul; (nul = text.find('\0', begin)) != std::string::npos; begin = nul + 1)
+        parts.push_back(text.substr(begin, nul - begin));
+    return parts;
+}
+
+bool NoChildLeft() {
+    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// Sets an environment variable for one test and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            ::setenv(name_, old_.c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+} // namespace
+
+class TestProcess : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { platform::testing::SetFileManagerCommand(""); }
+
+    void iniPath_data() {
+        QTest::addColumn<std::string>("exe");
+        QTest::addColumn<std::string>("ini");
+        const auto row = [](const char* tag, std::string exe, std::string ini) {
+            QTest::newRow(tag) << exe << ini;
+        };
+        row("no extension", "/usr/bin/pairscope", "/usr/bin/pairscope.ini");
+        row("dot in a folder only", "/opt/a.b/tool", "/opt/a.b/tool.ini");
+        row("extension replaced", "/x/tool.bin", "/x/tool.ini");
+        row("only the last extension", "/x/tool.v2.bin", "/x/tool.v2.ini");
+        row("dot in the folder and the name", "/opt/a.b/tool.bin", "/opt/a.b/tool.ini");
+        row("trailing dot", "/x/tool.", "/x/tool.ini");
+        row("no folder", "tool.exe", "tool.ini");
+        row("name not UTF-8", "/x/t\xE9\xFF.bin", "/x/t\xE9\xFF.ini");
+    }
+
+    void iniPath() {
+        QFETCH(std::string, exe);
+        QFETCH(std::string, ini);
+        QCOMPARE(Bytes(platform::IniPathFor(exe)), Bytes(ini));
+    }
+
+    void applicationTitle_data() {
+        QTest::addColumn<std::string>("exe");
+        QTest::addColumn<std::string>("title");
+        const auto row = [](const char* tag, std::string exe, std::string title) {
+            QTest::newRow(tag) << exe << title;
+        };
+        row("cut at the first dot, rest lower case", "ABC.Tool.exe", "Abc");
+        row("plain name", "/usr/bin/pairscope", "pairscope");
+        row("inner capitals lowered", "/x/PrefixDrop", "Prefixdrop");
+        row("first letter kept as it is", "/x/digitPeel", "digitpeel");
+        row("dot in a folder", "/opt/A.B/Tool", "Tool");
+        row("digits and signs stay", "/x/T-2000_X", "T-2000_x");
+        row("multi-byte first letter", "/x/\xC3\x84RGER", "\xC3\x84rger");
+        row("multi-byte letters untouched", "/x/A\xC3\x96\xC3\xA9Z", "A\xC3\x96\xC3\xA9z");
+        row("bytes not UTF-8 untouched", "/x/\xE9T\xC9", "\xE9t\xC9");
+    }
+
+    void applicationTitle() {
+        QFETCH(std::string, exe);
+        QFETCH(std::string, title);
+        QCOMPARE(Bytes(platform::ApplicationTitle(exe)), Bytes(title));
+    }
+
+    void arguments_data() {
+        QTest::addColumn<std::vector<std::string>>("args");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<std::string>("first");
+        const auto row = [](const char* tag, std::vector<std::string> args, int count,
+                            std::string first) { QTest::newRow(tag) << args << count << first; };
+        row("no argument", {"prefixdrop"}, 0, "");
+        row("one argument", {"prefixdrop", "Artist - Titel.mp3"}, 1, "Artist - Titel.mp3");
+        row("two arguments", {"prefixdrop", "a", "b"}, 2, "a");
+        row("an empty argument counts nothing", {"prefixdrop", ""}, 0, "");
+        row("counting stops at an empty one", {"prefixdrop", "a", "", "b"}, 1, "a");
+        row("nothing after a leading empty one", {"prefixdrop", "", "b"}, 0, "");
+        row("a blank is an argument", {"prefixdrop", " "}, 1, " ");
+        row("bytes not UTF-8", {"prefixdrop", "\xE9t\xE9 - x"}, 1, "\xE9t\xE9 - x");
+        row("not even a program name", {}, 0, "");
+    }
+
+    void arguments() {
+        QFETCH(std::vector<std::string>, args);
+        QFETCH(int, count);
+        QFETCH(std::string, first);
+        std::vector<const char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(arg.c_str());
+        argv.push_back(nullptr);
+        const int argc = int(args.size());
+        QCOMPARE(platform::ArgumentCount(argc, argv.data()), count);
+        QCOMPARE(Bytes(platform::FirstArgument(argc, argv.data())), Bytes(first));
+    }
+
+    void executablePath() {
+        const std::string path = platform::ExecutablePath();
+        QVERIFY(!path.empty() && path.front() == '/');
+        struct stat mine, reported;
+        QCOMPARE(::stat("/proc/self/exe", &mine), 0);
+        QCOMPARE(::stat(path.c_str(), &reported), 0);
+        QCOMPARE(reported.st_ino, mine.st_ino);
+        QCOMPARE(reported.st_dev, mine.st_dev);
+    }
+
+    // A path longer than any first guess at a buffer comes back whole.
+    void executablePathOfAnyLength() {
+        const coretest::Scratch scratch;
+        QVERIFY(scratch.isValid());
+        std::string folder = scratch.path();
+        for (int i = 0; i < 6; ++i) {
+            folder += "/" + std::string(200, char('a' + i));
+            QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
+        }
+        const std::string copy = folder + "/tst_process";
+        QVERIFY(coretest::WriteNewFile(copy, coretest::ReadFile(platform::ExecutablePath()), 0755));
+
+        FILE* out = ::popen(("'" + copy + "' " + kPrintExecutablePath).c_str(), "r");
+        QVERIFY(out != nullptr);
+        std::string printed;
+        char buffer[512];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
+            printed.append(buffer, n);
+        QCOMPARE(::pclose(out), 0);
+        QCOMPARE(Bytes(printed), Bytes(copy));
+    }
+
+    // The folder reaches the program as exactly one argument, byte for byte,
+    // whatever a shell would make of it.
+    void fileManagerGetsTheFolder_data() {
+        QTest::addColumn<std::string>("folder");
+        const auto row = [](const char* tag, std::string folder) { QTest::newRow(tag) << folder; };
+        row("plain", "/home/user/Musik");
+        row("blanks", "/home/user/My Music/Best of");
+        row("leading hyphen", "-n");
+        row("option look-alike", "--help");
+        row("not UTF-8", "/home/user/caf\xE9/\xFF\xFE");
+        row("newline", "/tmp/a\nb\n");
+        row("shell characters", "/x/'q' \"d\" $HOME `id` ; * | &");
+        row("empty", "");
+    }
+
+    void fileManagerGetsTheFolder() {
+        QFETCH(std::string, folder);
+        const coretest::Scratch scratch;
+        QVERIFY(scratch.isValid());
+        QVERIFY(coretest::WriteNewFile(scratch / "recorder", RecorderScript(scratch.path()), 0755));
+        platform::testing::SetFileManagerCommand(scratch / "recorder");
+
+        QElapsedTimer timer;
+        timer.start();
+        platform::StartFileManager(folder);
+        QVERIFY2(timer.elapsed() < 2000, "waited for the file manager");
+        QVERIFY2(NoChildLeft(), "a child is left to reap");
+
+        QVERIFY(WaitForFile(scratch / "args"));
+        const std::vector<std::string> args = SplitAtNul(coretest::ReadFile(scratch / "args"));
+        QCOMPARE(args.size(), std::size_t(2));
+        QCOMPARE(Bytes(args[0]), QByteArray("1"));
+        QCOMPARE(Bytes(args[1]), Bytes(folder));
+
+        QVERIFY(WaitForFile(scratch / "sid"));
+        const long sid = std::atol(coretest::ReadFile(scratch / "sid").c_str());
+        QVERIFY(sid > 0);
+        QVERIFY2(sid != long(::getsid(0)), "the file manager shares our session");
+    }
+
+    void fileManagerFoundInPath() {
+        const coretest::Scratch scratch;
+        QVERIFY(scratch.isValid());
+        QVERIFY(coretest::WriteNewFile(scratch / "tidy-recorder", RecorderScript(scratch.path()),
+                                       0755));
+        const char* path = std::getenv("PATH");
+        const ScopedEnv env("PATH", "/nonexistent:" + scratch.path() + ":" + (path ? path : ""));
+        platform::testing::SetFileManagerCommand("tidy-recorder");
+
+        platform::StartFileManager("/x");
+        QVERIFY(WaitForFile(scratch / "args"));
+        QCOMPARE(Bytes(coretest::ReadFile(scratch / "args")), QByteArray("1\0/x\0", 5));
+    }
+
+    void missingFileManagerIsSilent_data() {
+        QTest::addColumn<std::string>("program"); // "@" stands for the scratch folder
+        QTest::newRow("no such file") << std::string("@/no-such-program");
+        QTest::newRow("not executable") << std::string("@/plain-file");
+        QTest::newRow("a folder") << std::string("@");
+        QTest::newRow("not in PATH") << std::string("tidy-no-such-program");
+    }
+
+    void missingFileManagerIsSilent() {
+        QFETCH(std::string, program);
+        const coretest::Scratch scratch;
+        QVERIFY(scratch.isValid());
+        QVERIFY(coretest::WriteNewFile(scratch / "plain-file", "#!/bin/sh\n", 0644));
+        if (program.front() == '@')
+            program = scratch.path() + program.substr(1);
+        platform::testing::SetFileManagerCommand(program);
+
+        QElapsedTimer timer;
+        timer.start();
+        platform::StartFileManager("/x");
+        QVERIFY(timer.elapsed() < 2000);
+        QVERIFY2(NoChildLeft(), "a child is left to reap");
+    }
+};
+
+int main(int argc, char** argv) {
+    // The copy that executablePathOfAnyLength starts reports where it runs from.
+    if (argc == 2 && std::strcmp(argv[1], kPrintExecutablePath) == 0) {
+        const std::string path = platform::ExecutablePath();
+        std::fwrite(path.data(), 1, path.size(), stdout);
+        return 0;
+    }
+    TestProcess test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_process.moc"
