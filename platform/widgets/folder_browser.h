@@ -3,9 +3,14 @@
 // that the drive box drives the folder list and the folder list the file list.
 // All names are the exact bytes that readdir gave; the lists show them decoded
 // for display only. Each list is a view over a plain vector.
+//
+// Each control is default-constructible with a parent (the windows create them
+// from their .ui files) and is linked after construction:
+//     Dirlist->SetFileList(Filelist); Drive->SetDirList(Dirlist);
 
 #include <QComboBox>
 #include <QListView>
+#include <QPointer>
 #include <string>
 #include <vector>
 
@@ -15,74 +20,119 @@ class FileListBox;
 class DriveComboBox;
 
 /// The folder list: the current folder's path from the root down, one entry a
-/// level, then its non-hidden subfolders sorted ignoring case. A double click
-/// or Enter on an entry enters that folder.
+/// level ("/" then each component, indented a step per level), then its
+/// non-hidden subfolders (links to folders included) sorted ignoring case. A
+/// double click, Enter or Return on an entry enters that folder; a single
+/// click only selects. After every change the current folder's entry is the
+/// current, selected item.
 class DirectoryListBox : public QListView {
     Q_OBJECT
 public:
     explicit DirectoryListBox(QWidget* parent = nullptr);
     ~DirectoryListBox() override;
 
+    /// Links the file list: from now on it lists this list's folder (read when
+    /// first needed) and is re-read on every change. nullptr unlinks.
     void SetFileList(FileListBox* files);
-    FileListBox* FileList() const { return files_; }
+    FileListBox* FileList() const { return files_.data(); }
 
     /// The current folder: a full path without a closing "/" except for "/".
-    /// Starts as the working directory, without a change event.
+    /// Starts as the working directory, without a change event ("" when the
+    /// working directory cannot be named, e.g. it was removed).
     const std::string& Directory() const { return directory_; }
 
-    /// Enters `folder`: makes it the working directory, rebuilds this list,
-    /// re-reads the file list, then emits changed(), in this order. An empty
-    /// path, or the current folder itself (compared byte for byte), does
-    /// nothing. Throws InOutError when the folder cannot be entered; nothing
-    /// changes then and changed() is not emitted.
+    /// Enters `folder` (absolute, or relative to the working directory): makes
+    /// it the working directory, rebuilds this list, re-reads the linked file
+    /// list, then emits changed(), in this order; the current folder becomes
+    /// what getcwd reports. An empty path, or the current folder itself
+    /// (compared byte for byte), does nothing. Throws InOutError when the
+    /// folder cannot be entered; nothing changes then and changed() is not
+    /// emitted. User actions (double click, Enter, drive choice) go through
+    /// Dispatch, so their errors are shown, never thrown into Qt.
     void SetDirectory(const std::string& folder);
 
     /// The entries as shown, top to bottom (exact bytes of each level's name;
-    /// the root is "/"), and the full path each one enters.
+    /// the root is "/"), and the full path each one enters. Levels come first:
+    /// entry LevelCount() - 1 is the current folder itself.
     int EntryCount() const;
+    int LevelCount() const;
     const std::string& EntryName(int index) const;
     std::string EntryPath(int index) const;
 
+    /// The height of every entry in pixels (the windows ask for 16); 0 or less
+    /// gives the style's own height.
+    void SetItemHeight(int pixels);
+    int ItemHeight() const;
+
 signals:
+    /// The change event: the current folder changed (never at the start).
     void changed();
-    void driveChanged(); ///< for the linked drive box: the current folder moved
+    /// For the linked drive box: the current folder moved. Emitted just
+    /// before changed().
+    void driveChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void Rebuild();
+    void Rebuild(std::vector<std::string> subfolders);
     void EnterEntry(int index);
 
     class Model;
+    class Delegate;
     Model* model_;
-    FileListBox* files_ = nullptr;
+    Delegate* delegate_;
+    QPointer<FileListBox> files_;
     std::string directory_;
 };
 
 /// The file list: the current folder's entries that are not folders and not
-/// hidden, sorted ignoring case. Read when a folder is entered and when first
-/// needed, never on its own when files change on disk.
+/// hidden (links to files and dangling links included), sorted ignoring case,
+/// shown without icons. Read when a folder is entered and when first needed
+/// (the first Count()/Item()/Items() or the first time it is shown), never on
+/// its own when files change on disk.
 class FileListBox : public QListView {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget* parent = nullptr);
     ~FileListBox() override;
 
-    /// The folder whose files to list; read now.
+    /// The folder whose files to list; read now. Starts as the working
+    /// directory (read when first needed).
     void SetDirectory(const std::string& folder);
     const std::string& Directory() const { return directory_; }
 
+    /// Reads the current folder again now (e.g. after the program renamed
+    /// files in it).
+    void Reread();
+
     int Count() const;
+    /// The exact bytes of entry `index` (0 <= index < Count()).
     const std::string& Item(int index) const;
     const std::vector<std::string>& Items() const;
 
+    /// The height of every entry in pixels (the windows ask for 13); 0 or less
+    /// gives the style's own height.
+    void SetItemHeight(int pixels);
+    int ItemHeight() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    friend class DirectoryListBox;
+    /// Takes a listing the folder list has just read, so that entering a
+    /// folder reads it once for both lists.
+    void Assign(const std::string& folder, std::vector<std::string> files);
+    /// Points at `folder` without reading it; read when first needed.
+    void Follow(const std::string& folder);
     void EnsureRead() const;
 
     class Model;
+    class Delegate;
     Model* model_;
+    Delegate* delegate_;
     std::string directory_;
     mutable bool read_ = false;
 };
@@ -91,24 +141,35 @@ private:
 struct Volume {
     std::string mountPath; ///< exact bytes, unescaped
     std::string label;     ///< "" when none can be read
+
+    bool operator==(const Volume&) const = default;
 };
 
 /// The real volumes from a mountinfo text (as in /proc/self/mountinfo), in path
-/// order; pseudo file systems (proc, sysfs, cgroup, tmpfs, ...) are left out
-/// and "/" is always present. Labels come from `labelsDir` (normally
-/// /dev/disk/by-label).
+/// order (a folder's volumes right after it: "/a", "/a/b", "/a b"); pseudo file
+/// systems (proc, sysfs, cgroup, tmpfs, squashfs, overlay other than "/", ...)
+/// are left out and "/" is always present. A path mounted more than once counts
+/// once, as its last (visible) mount. Octal escapes (\040) are decoded. Labels
+/// come from the links in `labelsDir` (normally /dev/disk/by-label) whose
+/// target is the mount's source device; \xNN escapes in their names decoded.
 std::vector<Volume> ReadVolumes(const std::string& mountinfo, const std::string& labelsDir);
 
-/// The drive box: every real volume, shown as its mount path, a blank and its
-/// label in square brackets ("[]" when none). The selection follows the volume
-/// that holds the current folder; choosing one enters its mount path.
+/// The drive box: every real volume that is a folder, shown as its mount
+/// path, a blank and its label in square brackets ("[]" when none). The
+/// selection follows the volume that holds the current folder (the longest
+/// mount path that is a whole-component prefix of it); choosing one enters its
+/// mount path. When that fails the error box shows the in/out error and the
+/// box keeps showing the choice.
 class DriveComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit DriveComboBox(QWidget* parent = nullptr);
 
+    /// Links the folder list whose folder the selection follows and which a
+    /// choice changes. nullptr unlinks (a choice then only changes the
+    /// working directory).
     void SetDirList(DirectoryListBox* dirs);
-    DirectoryListBox* DirList() const { return dirs_; }
+    DirectoryListBox* DirList() const { return dirs_.data(); }
 
     const std::vector<Volume>& Volumes() const { return volumes_; }
     /// Replaces the volumes (tests); the selection follows the folder list.
@@ -118,7 +179,8 @@ private:
     void SelectVolumeOfCurrentFolder();
     void OnActivated(int index);
 
-    DirectoryListBox* dirs_ = nullptr;
+    QPointer<DirectoryListBox> dirs_;
+    QMetaObject::Connection follow_;
     std::vector<Volume> volumes_;
 };
 

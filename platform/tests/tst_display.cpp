@@ -1,0 +1,61 @@
+#include "platform/widgets/display.h"
+
+#include <QTest>
+
+#include <string>
+
+Q_DECLARE_METATYPE(std::string)
+
+class TestDisplay : public QObject {
+    Q_OBJECT
+private slots:
+    void toDisplay_data() {
+        QTest::addColumn<std::string>("bytes");
+        QTest::addColumn<QString>("shown");
+
+        const auto row = [](const char* tag, std::string bytes, const QString& shown) {
+            QTest::newRow(tag) << std::move(bytes) << shown;
+        };
+        row("empty", "", QString());
+        row("ASCII", "Title 01.mp3", QStringLiteral("Title 01.mp3"));
+        row("control bytes pass", "a\nb\tc", QStringLiteral("a\nb\tc"));
+        row("two-byte UTF-8", "Caf\xC3\xA9", QStringLiteral(u"Caf\u00E9"));
+        row("three-byte UTF-8", "\xE2\x82\xAC 5", QStringLiteral(u"\u20AC 5"));
+        row("four-byte UTF-8", "\xF0\x9F\x8E\xB5.mp3", QStringLiteral(u"\U0001F3B5.mp3"));
+        row("highest code point", "\xF4\x8F\xBF\xBF", QStringLiteral(u"\U0010FFFF"));
+
+        row("lone high byte (Latin-1)", "Caf\xE9.mp3", QStringLiteral("Caf\\xE9.mp3"));
+        row("byte FF", "\xFF", QStringLiteral("\\xFF"));
+        row("stray continuation byte", "a\x80z", QStringLiteral("a\\x80z"));
+        // A cut-off sequence shows each of its bytes; the next valid character
+        // is not swallowed.
+        row("truncated at the end", "ab\xE2\x82", QStringLiteral("ab\\xE2\\x82"));
+        row("truncated before ASCII", "\xE2\x82z", QStringLiteral("\\xE2\\x82z"));
+        row("truncated before a valid sequence", "\xC3\xC3\xA9", QStringLiteral(u"\\xC3\u00E9"));
+        row("overlong slash", "\xC0\xAF", QStringLiteral("\\xC0\\xAF"));
+        row("overlong three-byte", "\xE0\x80\xAF", QStringLiteral("\\xE0\\x80\\xAF"));
+        row("overlong four-byte", "\xF0\x80\x80\xAF", QStringLiteral("\\xF0\\x80\\x80\\xAF"));
+        row("surrogate", "\xED\xA0\x80", QStringLiteral("\\xED\\xA0\\x80"));
+        row("above U+10FFFF", "\xF4\x90\x80\x80", QStringLiteral("\\xF4\\x90\\x80\\x80"));
+        row("F5 lead byte", "\xF5\x80\x80\x80", QStringLiteral("\\xF5\\x80\\x80\\x80"));
+        row("mixed valid and invalid", "\xC3\xA9t\xE9 \xE2\x82\xAC\xFF!",
+            QStringLiteral(u"\u00E9t\\xE9 \u20AC\\xFF!"));
+        // The escape spelling itself is ordinary text and stays as it is.
+        row("literal backslash-x", "\\xE9", QStringLiteral("\\xE9"));
+    }
+    void toDisplay() {
+        QFETCH(std::string, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::ToDisplay(bytes), shown);
+    }
+
+    // NUL is a valid byte of a std::string; nothing may stop at it.
+    void embeddedNulIsKept() {
+        const std::string bytes("a\0b\xFF", 4);
+        QCOMPARE(platform::ToDisplay(bytes),
+                 QString::fromUtf8("a\0b", 3) + QStringLiteral("\\xFF"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestDisplay)
+#include "tst_display.moc"

@@ -1,0 +1,709 @@
+#include "browser_scratch.h"
+#include "platform/core/errors.h"
+#include "platform/widgets/folder_browser.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(std::string)
+
+using browsertest::KeepWorkingDirectory;
+using browsertest::Scratch;
+using browsertest::WorkingDirectory;
+using platform::DirectoryListBox;
+using platform::DriveComboBox;
+using platform::FileListBox;
+
+namespace {
+
+QByteArray Bytes(const std::string& s) {
+    return QByteArray::fromStdString(s);
+}
+
+QByteArray Join(const std::vector<std::string>& names) {
+    QByteArray out;
+    for (const std::string& n : names)
+        out += Bytes(n) + '|';
+    return out;
+}
+
+QByteArray Entries(const DirectoryListBox& dirs) {
+    std::vector<std::string> names;
+    for (int i = 0; i < dirs.EntryCount(); ++i)
+        names.push_back(dirs.EntryName(i));
+    return Join(names);
+}
+
+int EntryRow(const DirectoryListBox& dirs, const std::string& name) {
+    for (int i = dirs.LevelCount(); i < dirs.EntryCount(); ++i) {
+        if (dirs.EntryName(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+// Closes every modal dialog that comes up (the error box of a user action)
+// and keeps its text, so that a test can see what the user would have seen.
+class BoxCloser : public QObject {
+public:
+    BoxCloser() {
+        connect(&timer_, &QTimer::timeout, this, &BoxCloser::Poll);
+        timer_.start(10);
+    }
+    QStringList texts;
+
+private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            texts << box->text();
+            box->done(0);
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            texts << QStringLiteral("<dialog>");
+            dialog->done(0);
+        }
+    }
+    QTimer timer_;
+};
+
+// The three controls as a window links them.
+struct Browser {
+    QWidget window;
+    DriveComboBox* drive = new DriveComboBox(&window);
+    DirectoryListBox* dirs = new DirectoryListBox(&window);
+    FileListBox* files = new FileListBox(&window);
+
+    Browser() {
+        dirs->setGeometry(0, 20, 200, 300);
+        files->setGeometry(210, 20, 200, 300);
+        drive->setGeometry(0, 0, 200, 20);
+        dirs->SetFileList(files);
+        drive->SetDirList(dirs);
+    }
+    void Show() {
+        window.resize(420, 330);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+} // namespace
+
+class TestFolderBrowser : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<KeepWorkingDirectory> keep_;
+
+private slots:
+    void init() { keep_ = std::make_unique<KeepWorkingDirectory>(); }
+    void cleanup() { keep_.reset(); }
+
+    // ---- start and listing -------------------------------------------------
+
+    void startsOnWorkingDirectoryWithoutChangeEvent() {
+        Scratch s;
+        browsertest::FillHardNames(s);
+        QCOMPARE(chdir(s.path().c_str()), 0);
+
+        Browser b;
+        QSignalSpy changed(b.dirs, &DirectoryListBox::changed);
+        b.Show();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s.path()));
+        QCOMPARE(Bytes(b.files->Directory()), Bytes(s.path()));
+        // The path from the root down, then the subfolders.
+        std::vector<std::string> expected{"/"};
+        std::string levels = s.path();
+        for (std::size_t at = 1, end; at < levels.size(); at = end + 1) {
+            end = levels.find('/', at);
+            if (end == std::string::npos)
+                end = levels.size();
+            expected.push_back(levels.substr(at, end - at));
+        }
+        const int levelCount = static_cast<int>(expected.size());
+        for (const std::string& f : browsertest::HardFolders())
+            expected.push_back(f);
+        QCOMPARE(Entries(*b.dirs), Join(expected));
+        QCOMPARE(b.dirs->LevelCount(), levelCount);
+        QCOMPARE(b.dirs->currentIndex().row(), levelCount - 1);
+        QVERIFY(b.dirs->selectionModel()->isSelected(b.dirs->currentIndex()));
+        QCOMPARE(Join(b.files->Items()), Join(browsertest::HardFiles()));
+    }
+
+    void entryPaths() {
+        Scratch s;
+        s.Folder("a");
+        s.Folder("a/b");
+        s.Folder("a/b/\xE9t\xE9");
+        s.Folder("a/b/-x");
+        QCOMPARE(chdir((s / "a/b").c_str()), 0);
+        DirectoryListBox dirs;
+        const int levels = dirs.LevelCount();
+        QCOMPARE(dirs.EntryPath(0), std::string("/"));
+        QCOMPARE(Bytes(dirs.EntryPath(levels - 1)), Bytes(s / "a/b"));
+        QCOMPARE(Bytes(dirs.EntryPath(levels - 2)), Bytes(s / "a"));
+        QCOMPARE(Bytes(dirs.EntryPath(EntryRow(dirs, "\xE9t\xE9"))), Bytes(s / "a/b/\xE9t\xE9"));
+        QCOMPARE(Bytes(dirs.EntryPath(EntryRow(dirs, "-x"))), Bytes(s / "a/b/-x"));
+    }
+
+    // At the root the path is one level, and the subfolders' paths get no "//".
+    void rootFolder() {
+        DirectoryListBox dirs;
+        dirs.SetDirectory("/");
+        QCOMPARE(dirs.LevelCount(), 1);
+        QCOMPARE(dirs.EntryName(0), std::string("/"));
+        QCOMPARE(dirs.EntryPath(0), std::string("/"));
+        QVERIFY(dirs.EntryCount() > 1);
+        for (int i = 1; i < dirs.EntryCount(); ++i)
+            QCOMPARE(Bytes(dirs.EntryPath(i)), Bytes("/" + dirs.EntryName(i)));
+        QCOMPARE(dirs.currentIndex().row(), 0);
+    }
+
+    void namesAreShownDecoded() {
+        Scratch s;
+        s.Folder("\xE9t\xE9");
+        s.File("Caf\xE9.mp3");
+        s.File("Caf\xC3\xA9.mp3");
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        Browser b;
+        const QModelIndex folder = b.dirs->model()->index(EntryRow(*b.dirs, "\xE9t\xE9"), 0);
+        QCOMPARE(folder.data().toString(), QStringLiteral("\\xE9t\\xE9"));
+        QCOMPARE(b.files->Count(), 2);
+        QCOMPARE(b.files->model()->index(0, 0).data().toString(),
+                 QString::fromUtf8("Caf\xC3\xA9.mp3"));
+        QCOMPARE(b.files->model()->index(1, 0).data().toString(), QStringLiteral("Caf\\xE9.mp3"));
+        // Display only: the names handed out are still the bytes.
+        QCOMPARE(Bytes(b.files->Item(1)), Bytes("Caf\xE9.mp3"));
+    }
+
+    void manyFiles() {
+        Scratch s;
+        for (int i = 0; i < 2000; ++i)
+            s.File("file" + std::to_string(10000 + i));
+        s.Folder("sub");
+        Browser b;
+        b.Show();
+        b.dirs->SetDirectory(s.path());
+        QCOMPARE(b.files->Count(), 2000);
+        QCOMPARE(b.files->Item(0), std::string("file10000"));
+        QCOMPARE(b.files->Item(1999), std::string("file11999"));
+        QCOMPARE(b.files->model()->rowCount(), 2000);
+        // The view lays out every entry: the last one has a place below the first.
+        b.files->scrollToBottom();
+        const QModelIndex last = b.files->model()->index(1999, 0);
+        QVERIFY(b.files->visualRect(last).isValid());
+        QCOMPARE(b.files->indexAt(b.files->visualRect(last).center()), last);
+    }
+
+    // ---- changing folders --------------------------------------------------
+
+    // chdir, folder list, file list, change event: each step sees the ones
+    // before it done, and the event comes once.
+    void changeOrder() {
+        Scratch s;
+        s.Folder("from");
+        s.Folder("to");
+        s.Folder("to/inner");
+        s.File("to/file");
+        QCOMPARE(chdir((s / "from").c_str()), 0);
+        Browser b;
+        QCOMPARE(b.files->Count(), 0);
+
+        QStringList log;
+        const auto note = [&](const char* what) {
+            log << QString::fromLatin1(what) + ":" +
+                       QString::fromStdString(WorkingDirectory() == s / "to" ? "cwd" : "old-cwd") +
+                       (b.dirs->EntryCount() > 0 && EntryRow(*b.dirs, "inner") >= 0 ? "+dirs"
+                                                                                    : "") +
+                       (b.files->model()->rowCount() == 1 ? "+files" : "");
+        };
+        connect(b.dirs->model(), &QAbstractItemModel::modelReset, [&] { note("dirs"); });
+        connect(b.files->model(), &QAbstractItemModel::modelReset, [&] { note("files"); });
+        connect(b.dirs, &DirectoryListBox::changed, [&] { note("changed"); });
+
+        b.dirs->SetDirectory(s / "to");
+        QCOMPARE(log,
+                 QStringList({"dirs:cwd+dirs", "files:cwd+dirs+files", "changed:cwd+dirs+files"}));
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s / "to"));
+        QCOMPARE(Bytes(b.files->Directory()), Bytes(s / "to"));
+        QCOMPARE(b.files->Item(0), std::string("file"));
+        QCOMPARE(b.dirs->currentIndex().row(), b.dirs->LevelCount() - 1);
+        QCOMPARE(b.dirs->EntryName(b.dirs->currentIndex().row()), std::string("to"));
+    }
+
+    // The current folder is what getcwd says, whatever the spelling entered.
+    void directoryIsTheSystemsSpelling_data() {
+        QTest::addColumn<std::string>("entered"); // relative to the scratch folder
+        QTest::addColumn<std::string>("current");
+        QTest::newRow("closing slash") << std::string("sub/") << std::string("sub");
+        QTest::newRow("link") << std::string("link") << std::string("sub");
+        QTest::newRow("dot-dot") << std::string("sub/../other") << std::string("other");
+    }
+    void directoryIsTheSystemsSpelling() {
+        QFETCH(std::string, entered);
+        QFETCH(std::string, current);
+        Scratch s;
+        s.Folder("sub");
+        s.Folder("other");
+        s.Link("link", "sub");
+        DirectoryListBox dirs;
+        QSignalSpy changed(&dirs, &DirectoryListBox::changed);
+        dirs.SetDirectory(s / entered);
+        QCOMPARE(Bytes(dirs.Directory()), Bytes(s / current));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void relativeFolderFromTheCurrentOne() {
+        Scratch s;
+        s.Folder("sub");
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        DirectoryListBox dirs;
+        dirs.SetDirectory("sub");
+        QCOMPARE(Bytes(dirs.Directory()), Bytes(s / "sub"));
+        dirs.SetDirectory("..");
+        QCOMPARE(Bytes(dirs.Directory()), Bytes(s.path()));
+    }
+
+    void nothingChanges_data() {
+        QTest::addColumn<std::string>("target"); // "@" stands for the scratch folder
+        QTest::addColumn<int>("code");           // 0: no error, silently nothing
+        QTest::addColumn<bool>("needsNonRoot");
+        QTest::newRow("empty") << std::string() << 0 << false;
+        QTest::newRow("the current folder") << std::string("@/cur") << 0 << false;
+        QTest::newRow("missing") << std::string("@/missing") << 2 << false;
+        QTest::newRow("a file") << std::string("@/cur/file") << 3 << false;
+        QTest::newRow("a dangling link") << std::string("@/cur/dangling") << 2 << false;
+        QTest::newRow("no search right") << std::string("@/locked") << 5 << true;
+    }
+    void nothingChanges() {
+        QFETCH(std::string, target);
+        QFETCH(int, code);
+        QFETCH(bool, needsNonRoot);
+        if (needsNonRoot && geteuid() == 0)
+            QSKIP("root may enter any folder");
+        Scratch s;
+        s.Folder("cur");
+        s.Folder("cur/sub");
+        s.File("cur/file");
+        s.Link("cur/dangling", "nowhere");
+        s.Folder("locked");
+        QCOMPARE(chmod((s / "locked").c_str(), 0600), 0);
+        if (!target.empty() && target[0] == '@')
+            target = s.path() + target.substr(1);
+        QCOMPARE(chdir((s / "cur").c_str()), 0);
+
+        Browser b;
+        QSignalSpy changed(b.dirs, &DirectoryListBox::changed);
+        const QByteArray entries = Entries(*b.dirs);
+        const QByteArray files = Join(b.files->Items());
+        const int drive = b.drive->currentIndex();
+        try {
+            b.dirs->SetDirectory(target);
+            QVERIFY2(code == 0, "no error raised");
+        } catch (const platform::InOutError& e) {
+            QCOMPARE(e.code(), code);
+        }
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s / "cur"));
+        QCOMPARE(Bytes(WorkingDirectory()), Bytes(s / "cur"));
+        QCOMPARE(Entries(*b.dirs), entries);
+        QCOMPARE(Join(b.files->Items()), files);
+        QCOMPARE(b.drive->currentIndex(), drive);
+    }
+
+    // ---- the file list is read lazily ------------------------------------
+
+    void fileListIsReadWhenFirstNeeded() {
+        Scratch s;
+        s.File("before");
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        FileListBox files;
+        s.File("after-construction");
+        QCOMPARE(Join(files.Items()), QByteArray("after-construction|before|"));
+    }
+
+    void fileListIsReadWhenFirstShown() {
+        Scratch s;
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        FileListBox files;
+        s.File("late");
+        files.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&files));
+        QCOMPARE(files.model()->rowCount(), 1);
+    }
+
+    void fileListIsNotReadAgainOnItsOwn() {
+        Scratch s;
+        s.Folder("a");
+        s.Folder("b");
+        s.File("a/one");
+        QCOMPARE(chdir((s / "a").c_str()), 0);
+        Browser b;
+        b.Show();
+        QCOMPARE(b.files->Count(), 1);
+        s.File("a/two");
+        QTest::qWait(50);
+        QCOMPARE(b.files->Count(), 1);
+        QCOMPARE(b.files->model()->rowCount(), 1);
+        // Entering the folder again reads it again.
+        b.dirs->SetDirectory(s / "b");
+        b.dirs->SetDirectory(s / "a");
+        QCOMPARE(Join(b.files->Items()), QByteArray("one|two|"));
+        // As does an explicit re-read.
+        s.File("a/three");
+        b.files->Reread();
+        QCOMPARE(Join(b.files->Items()), QByteArray("one|three|two|"));
+    }
+
+    // The windows create the file list before linking it; it must then list
+    // the folder list's folder, not the one it started with.
+    void linkedAfterConstruction() {
+        Scratch s;
+        s.Folder("a");
+        s.Folder("b");
+        s.File("b/inside-b");
+        QCOMPARE(chdir((s / "a").c_str()), 0);
+        FileListBox files;
+        QCOMPARE(files.Count(), 0);
+        DirectoryListBox dirs;
+        dirs.SetDirectory(s / "b");
+        dirs.SetFileList(&files);
+        QCOMPARE(Bytes(files.Directory()), Bytes(s / "b"));
+        QCOMPARE(Join(files.Items()), QByteArray("inside-b|"));
+    }
+
+    // ---- user actions ------------------------------------------------------
+
+    void userEnters_data() {
+        QTest::addColumn<int>("key"); // 0: a double click
+        QTest::newRow("double click") << 0;
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+    void userEnters() {
+        QFETCH(int, key);
+        Scratch s;
+        s.Folder("sub");
+        s.Folder("sub/deeper");
+        s.Folder("zzz");
+        s.File("sub/inner");
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        Browser b;
+        b.Show();
+        QSignalSpy changed(b.dirs, &DirectoryListBox::changed);
+        const QModelIndex entry = b.dirs->model()->index(EntryRow(*b.dirs, "sub"), 0);
+        if (key == 0) {
+            QTest::mouseDClick(b.dirs->viewport(), Qt::LeftButton, {},
+                               b.dirs->visualRect(entry).center());
+        } else {
+            b.dirs->setFocus();
+            b.dirs->setCurrentIndex(entry);
+            QTest::keyClick(b.dirs, Qt::Key(key));
+        }
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s / "sub"));
+        QCOMPARE(Join(b.files->Items()), QByteArray("inner|"));
+        QCOMPARE(b.dirs->EntryName(b.dirs->currentIndex().row()), std::string("sub"));
+        QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount()), std::string("deeper"));
+
+        // A level entry goes back up.
+        const QModelIndex up = b.dirs->model()->index(b.dirs->LevelCount() - 2, 0);
+        if (key == 0) {
+            QTest::mouseDClick(b.dirs->viewport(), Qt::LeftButton, {},
+                               b.dirs->visualRect(up).center());
+        } else {
+            b.dirs->setCurrentIndex(up);
+            QTest::keyClick(b.dirs, Qt::Key(key));
+        }
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s.path()));
+    }
+
+    // A whole double click, with the releases that follow it, leaves the
+    // entered folder as the current entry.
+    void doubleClickSequence() {
+        Scratch s;
+        s.Folder("a");
+        s.Folder("b");
+        s.Folder("b/x");
+        s.Folder("b/y");
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        Browser b;
+        b.Show();
+        QSignalSpy changed(b.dirs, &DirectoryListBox::changed);
+        const QPoint at =
+            b.dirs->visualRect(b.dirs->model()->index(EntryRow(*b.dirs, "b"), 0)).center();
+        QTest::mousePress(b.dirs->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(b.dirs->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(changed.count(), 0); // a single click only selects
+        QTest::mouseDClick(b.dirs->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(b.dirs->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s / "b"));
+        QCOMPARE(b.dirs->currentIndex().row(), b.dirs->LevelCount() - 1);
+        QVERIFY(b.dirs->selectionModel()->isSelected(b.dirs->currentIndex()));
+    }
+
+    void otherClicksDoNotEnter() {
+        Scratch s;
+        s.Folder("sub");
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        Browser b;
+        b.Show();
+        QSignalSpy changed(b.dirs, &DirectoryListBox::changed);
+        const QPoint at =
+            b.dirs->visualRect(b.dirs->model()->index(EntryRow(*b.dirs, "sub"), 0)).center();
+        QTest::mouseClick(b.dirs->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(b.dirs->viewport(), Qt::RightButton, {}, at);
+        // Below the last entry there is nothing to enter.
+        QTest::mouseDClick(b.dirs->viewport(), Qt::LeftButton, {},
+                           QPoint(10, b.dirs->viewport()->height() - 3));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s.path()));
+    }
+
+    // An entry that went away since the listing: the user gets the error box,
+    // the browser stays where it was, and nothing is thrown into Qt.
+    void userErrorIsShownNotThrown_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("double click") << 0;
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
+    void userErrorIsShownNotThrown() {
+        QFETCH(int, key);
+        Scratch s;
+        s.Folder("gone");
+        s.File("stays");
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        Browser b;
+        b.Show();
+        QSignalSpy changed(b.dirs, &DirectoryListBox::changed);
+        const QModelIndex entry = b.dirs->model()->index(EntryRow(*b.dirs, "gone"), 0);
+        s.Remove("gone");
+        BoxCloser closer;
+        if (key == 0) {
+            QTest::mouseDClick(b.dirs->viewport(), Qt::LeftButton, {},
+                               b.dirs->visualRect(entry).center());
+        } else {
+            b.dirs->setCurrentIndex(entry);
+            QTest::keyClick(b.dirs, Qt::Key(key));
+        }
+        QCOMPARE(closer.texts, QStringList{"Datei nicht gefunden."});
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s.path()));
+        QCOMPARE(Bytes(WorkingDirectory()), Bytes(s.path()));
+        QCOMPARE(Join(b.files->Items()), QByteArray("stays|"));
+    }
+
+    void itemHeights() {
+        Scratch s;
+        s.Folder("sub");
+        s.File("file");
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        Browser b;
+        b.dirs->SetItemHeight(16);
+        b.files->SetItemHeight(13);
+        b.Show();
+        QCOMPARE(b.dirs->visualRect(b.dirs->model()->index(0, 0)).height(), 16);
+        QCOMPARE(b.files->visualRect(b.files->model()->index(0, 0)).height(), 13);
+        // Set after showing, it takes effect too.
+        b.files->SetItemHeight(20);
+        QCoreApplication::processEvents();
+        QCOMPARE(b.files->visualRect(b.files->model()->index(0, 0)).height(), 20);
+    }
+
+    // ---- the drive box -----------------------------------------------------
+
+    void readVolumes_data() {
+        QTest::addColumn<QByteArray>("mountinfo"); // "@" stands for the fixture folder
+        QTest::addColumn<QByteArray>("volumes");   // "path [label]|" each
+
+        QTest::newRow("desktop")
+            << QByteArray("22 1 8:1 / / rw,relatime shared:1 - ext4 @/dev/sda1 rw\n"
+                          "23 22 0:5 / /proc rw,nosuid shared:2 - proc proc rw\n"
+                          "24 22 0:6 / /sys rw shared:3 - sysfs sysfs rw\n"
+                          "25 22 0:7 / /run rw shared:4 - tmpfs tmpfs rw,mode=755\n"
+                          "26 22 8:18 / /home rw shared:5 master:1 - ext4 @/dev/sdb2 rw\n"
+                          "27 22 7:0 / /snap/core/17 ro shared:6 - squashfs /dev/loop0 ro\n"
+                          "28 25 0:40 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+                          "29 24 0:8 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+                          "30 22 0:9 / /dev rw - devtmpfs udev rw\n"
+                          "31 30 0:10 / /dev/pts rw - devpts devpts rw\n"
+                          "32 30 0:11 / /dev/mqueue rw - mqueue mqueue rw\n"
+                          "33 24 0:12 / /sys/kernel/debug rw - debugfs debugfs rw\n"
+                          "34 22 0:13 / /proc/sys/fs/binfmt_misc rw - autofs systemd-1 rw\n"
+                          "35 22 0:14 / /tmp rw - tmpfs tmpfs rw\n"
+                          "36 22 8:3 / /boot/efi rw - vfat @/dev/sdc3 rw\n")
+            << QByteArray("/ [BOOT]|/boot/efi [Daten]|/home [My Disk]|");
+        QTest::newRow("escaped mount path")
+            << QByteArray("1 0 8:1 / / rw - ext4 @/dev/sda1 rw\n"
+                          "2 1 8:33 / /media/user/USB\\040Stick rw - vfat @/dev/sdc3 rw\n"
+                          "3 1 8:34 / /mnt/tab\\011and\\134back rw - ext4 /dev/sdz9 rw\n"
+                          "4 1 8:35 / /mnt/\\351t\\351 rw - ext4 /dev/sdz8 rw\n")
+            << QByteArray("/ [BOOT]|/media/user/USB Stick [Daten]|"
+                          "/mnt/tab\tand\\back []|/mnt/\xE9t\xE9 []|");
+        QTest::newRow("source through a link")
+            << QByteArray("1 0 8:1 / / rw - ext4 /dev/nonexistent rw\n"
+                          "2 1 253:0 / /data rw - ext4 @/dev/mapper/root rw\n")
+            << QByteArray("/ []|/data [Daten]|");
+        QTest::newRow("sources without a device")
+            << QByteArray("1 0 8:1 / / rw - ext4 /dev/nonexistent rw\n"
+                          "2 1 0:50 / /net/share rw - nfs4 server:/export rw\n"
+                          "3 1 0:51 / /mnt/ssh rw - fuse.sshfs host:/home rw\n")
+            << QByteArray("/ []|/mnt/ssh []|/net/share []|");
+        QTest::newRow("overlay only as the root")
+            << QByteArray("1 0 0:50 / / rw - overlay overlay rw,lowerdir=/a,upperdir=/b\n"
+                          "2 1 0:51 / /var/lib/docker/overlay2/x/merged rw - overlay overlay rw\n")
+            << QByteArray("/ []|");
+        QTest::newRow("root is always there")
+            << QByteArray("26 22 8:18 / /home rw - ext4 @/dev/sdb2 rw\n")
+            << QByteArray("/ []|/home [My Disk]|");
+        QTest::newRow("empty text") << QByteArray() << QByteArray("/ []|");
+        QTest::newRow("path order") << QByteArray("1 0 8:1 / / rw - ext4 /dev/x rw\n"
+                                                  "2 1 8:2 / /mnt/a\\040b rw - ext4 /dev/x rw\n"
+                                                  "3 1 8:3 / /mnt/a/b rw - ext4 /dev/x rw\n"
+                                                  "4 1 8:4 / /mnt/a rw - ext4 /dev/x rw\n"
+                                                  "5 1 8:5 / /boot/efi rw - vfat /dev/x rw\n"
+                                                  "6 1 8:6 / /boot rw - ext4 /dev/x rw\n"
+                                                  "7 1 8:7 / /Mnt rw - ext4 /dev/x rw\n")
+                                    << QByteArray("/ []|/Mnt []|/boot []|/boot/efi []|/mnt/a []|"
+                                                  "/mnt/a/b []|/mnt/a b []|");
+        QTest::newRow("mounted twice: the last one counts")
+            << QByteArray("1 0 8:1 / / rw - ext4 /dev/x rw\n"
+                          "2 1 8:2 / /data rw - ext4 @/dev/sdb2 rw\n"
+                          "3 2 0:9 / /data rw - tmpfs tmpfs rw\n"
+                          "4 1 0:9 / /data2 rw - tmpfs tmpfs rw\n"
+                          "5 4 8:3 / /data2 rw - vfat @/dev/sdc3 rw\n")
+            << QByteArray("/ []|/data2 [Daten]|");
+        QTest::newRow("malformed lines are skipped")
+            << QByteArray("garbage\n"
+                          "\n"
+                          "1 0 8:1 / / rw - ext4 @/dev/sda1 rw\n"
+                          "2 1 8:2 / /no-separator rw ext4 /dev/x rw x y z\n"
+                          "3 1 8:2 / relative rw - ext4 /dev/x rw\n"
+                          "4 1 8:2 / /ends-at-dash rw -\n"
+                          "5 1 8:2 / /no-final-newline rw - ext4 @/dev/sdb2 rw")
+            << QByteArray("/ [BOOT]|/no-final-newline [My Disk]|");
+    }
+    void readVolumes() {
+        QFETCH(QByteArray, mountinfo);
+        QFETCH(QByteArray, volumes);
+        // Devices, and a labels folder whose links point at them the ways udev
+        // makes them: relative, absolute, escaped names.
+        Scratch s;
+        s.Folder("dev");
+        s.Folder("dev/mapper");
+        s.File("dev/sda1");
+        s.File("dev/sdb2");
+        s.File("dev/sdc3");
+        s.Link("dev/mapper/root", "../sdc3");
+        s.Folder("labels");
+        s.Link("labels/BOOT", s / "dev/sda1");
+        s.Link("labels/My\\x20Disk", "../dev/sdb2");
+        s.Link("labels/Daten", "../dev/sdc3");
+        s.Link("labels/Broken", "../dev/sdq1");
+
+        const std::string text =
+            mountinfo.replace('@', QByteArray::fromStdString(s.path())).toStdString();
+        QByteArray got;
+        for (const platform::Volume& v : platform::ReadVolumes(text, s / "labels"))
+            got += Bytes(v.mountPath) + " [" + Bytes(v.label) + "]|";
+        QCOMPARE(got, volumes);
+    }
+
+    void readVolumesWithoutLabelsFolder() {
+        const auto volumes =
+            platform::ReadVolumes("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n", "/nonexistent/labels");
+        QCOMPARE(volumes.size(), std::size_t(1));
+        QCOMPARE(volumes[0].label, std::string());
+    }
+
+    // The drive box on this machine: "/" is always offered, as text
+    // "/ [label]".
+    void driveBoxShowsTheMachinesVolumes() {
+        DriveComboBox drive;
+        QVERIFY(drive.count() >= 1);
+        QCOMPARE(drive.count(), static_cast<int>(drive.Volumes().size()));
+        QCOMPARE(drive.Volumes()[0].mountPath, std::string("/"));
+        QVERIFY(drive.itemText(0).startsWith(QStringLiteral("/ [")));
+        QVERIFY(drive.itemText(0).endsWith(QLatin1Char(']')));
+        QVERIFY(drive.currentIndex() >= 0);
+    }
+
+    void driveSelectionFollowsTheFolder_data() {
+        QTest::addColumn<std::string>("folder"); // relative to the scratch folder
+        QTest::addColumn<int>("selected");
+        QTest::newRow("the volume's own folder") << std::string("vol") << 2;
+        QTest::newRow("below a volume") << std::string("vol/deep") << 2;
+        QTest::newRow("a name that only starts alike") << std::string("vol2") << 1;
+        QTest::newRow("the outer volume") << std::string("other") << 1;
+        QTest::newRow("the root volume") << std::string("..") << 0;
+    }
+    void driveSelectionFollowsTheFolder() {
+        QFETCH(std::string, folder);
+        QFETCH(int, selected);
+        Scratch s;
+        s.Folder("vol");
+        s.Folder("vol/deep");
+        s.Folder("vol2");
+        s.Folder("other");
+        QCOMPARE(chdir((s / "vol").c_str()), 0);
+        Browser b;
+        b.drive->SetVolumes({{"/", ""}, {s.path(), "Scratch"}, {s / "vol", ""}});
+        QCOMPARE(b.drive->currentIndex(), 2);
+        QCOMPARE(b.drive->itemText(1), QString::fromStdString(s.path()) + " [Scratch]");
+        QCOMPARE(b.drive->itemText(2), QString::fromStdString(s / "vol") + " []");
+        b.dirs->SetDirectory(s / folder);
+        QCOMPARE(b.drive->currentIndex(), selected);
+    }
+
+    void choosingADriveEntersIt() {
+        Scratch s;
+        s.Folder("vol");
+        s.Folder("vol/deep");
+        s.File("top-file");
+        QCOMPARE(chdir((s / "vol/deep").c_str()), 0);
+        Browser b;
+        b.drive->SetVolumes({{"/", ""}, {s.path(), ""}, {s / "vol", ""}});
+        b.Show();
+        QSignalSpy changed(b.dirs, &DirectoryListBox::changed);
+        QCOMPARE(b.drive->currentIndex(), 2);
+        b.drive->setFocus();
+        QTest::keyClick(b.drive, Qt::Key_Up);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s.path()));
+        QCOMPARE(Bytes(WorkingDirectory()), Bytes(s.path()));
+        QCOMPARE(Join(b.files->Items()), QByteArray("top-file|"));
+        QCOMPARE(b.drive->currentIndex(), 1);
+    }
+
+    // A volume that cannot be entered: the error box, the folder stays, and
+    // the box keeps showing what the user chose.
+    void failedDriveChoiceKeepsTheChoice() {
+        Scratch s;
+        s.Folder("here");
+        QCOMPARE(chdir((s / "here").c_str()), 0);
+        Browser b;
+        b.drive->SetVolumes({{"/", ""}, {s.path(), ""}, {s / "unplugged", ""}});
+        b.Show();
+        QSignalSpy changed(b.dirs, &DirectoryListBox::changed);
+        QCOMPARE(b.drive->currentIndex(), 1);
+        BoxCloser closer;
+        b.drive->setFocus();
+        QTest::keyClick(b.drive, Qt::Key_Down);
+        QCOMPARE(closer.texts, QStringList{"Datei nicht gefunden."});
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s / "here"));
+        QCOMPARE(b.drive->currentIndex(), 2);
+    }
+};
+
+QTEST_MAIN(TestFolderBrowser)
+#include "tst_folder_browser.moc"

@@ -1,0 +1,226 @@
+#include "browser_scratch.h"
+#include "platform/core/errors.h"
+#include "platform/core/files.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+using browsertest::KeepWorkingDirectory;
+using browsertest::Scratch;
+using browsertest::WorkingDirectory;
+
+namespace {
+
+QByteArray Join(const std::vector<std::string>& names) {
+    QByteArray out;
+    for (const std::string& n : names)
+        out += QByteArray(n.data(), static_cast<qsizetype>(n.size())) + '|';
+    return out;
+}
+
+} // namespace
+
+class TestListing : public QObject {
+    Q_OBJECT
+private slots:
+    void hardNamesListedWhole() {
+        Scratch s;
+        browsertest::FillHardNames(s);
+        const platform::FolderListing listing = platform::ListFolder(s.path());
+        QCOMPARE(Join(listing.files), Join(browsertest::HardFiles()));
+        QCOMPARE(Join(listing.folders), Join(browsertest::HardFolders()));
+    }
+
+    // Each name given back must reach the same entry again.
+    void namesGivenBackOpenTheirEntries() {
+        Scratch s;
+        browsertest::FillHardNames(s);
+        const platform::FolderListing listing = platform::ListFolder(s.path());
+        for (const std::string& name : listing.files) {
+            struct stat st;
+            QVERIFY2(lstat((s / name).c_str(), &st) == 0, name.c_str());
+            QVERIFY(!S_ISDIR(st.st_mode));
+        }
+        for (const std::string& name : listing.folders) {
+            struct stat st;
+            QVERIFY2(stat((s / name).c_str(), &st) == 0, name.c_str());
+            QVERIFY(S_ISDIR(st.st_mode));
+        }
+    }
+
+    void order_data() {
+        QTest::addColumn<std::vector<std::string>>("sorted");
+        using V = std::vector<std::string>;
+        QTest::newRow("case is ignored") << V{"apple", "Banana", "cherry", "Date"};
+        QTest::newRow("case-only ties by bytes") << V{"ABC", "ABc", "Abc", "abc"};
+        // Folded letters lie above "_" (0x5F), so "Z" no longer sorts before it.
+        QTest::newRow("letters after punctuation") << V{"-x", "0", "_a", "b", "Z"};
+        QTest::newRow("prefix first") << V{"a", "A.b", "ab"};
+        QTest::newRow("digits by bytes, not by value") << V{"1", "10", "2"};
+        QTest::newRow("high bytes after ASCII, unfolded")
+            << V{"z", "\xC3\x84rger", "\xC3\xA4rger", "\xFF"};
+    }
+    void order() {
+        QFETCH(std::vector<std::string>, sorted);
+        Scratch s;
+        // Created in reverse, so that creation order cannot pass for sorting.
+        for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+            s.File(*it);
+        QCOMPARE(Join(platform::ListFolder(s.path()).files), Join(sorted));
+    }
+
+    void manyEntries() {
+        Scratch s;
+        std::vector<std::string> expected;
+        for (int i = 0; i < 2000; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%s%05d.dat", i % 2 ? "F" : "f", 1999 - i);
+            s.File(name);
+            expected.emplace_back(name);
+        }
+        for (int i = 0; i < 50; ++i)
+            s.Folder("d" + std::to_string(1000 + i));
+        std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+            return a.substr(1) < b.substr(1); // unique numbers: the case letter never decides
+        });
+        const platform::FolderListing listing = platform::ListFolder(s.path());
+        QCOMPARE(listing.folders.size(), std::size_t(50));
+        QCOMPARE(Join(listing.files), Join(expected));
+    }
+
+    void unreadableFolderGivesEmptyLists_data() {
+        QTest::addColumn<std::string>("relative");
+        QTest::newRow("missing") << std::string("missing");
+        QTest::newRow("a file") << std::string("file");
+        QTest::newRow("a dangling link") << std::string("dangling");
+    }
+    void unreadableFolderGivesEmptyLists() {
+        QFETCH(std::string, relative);
+        Scratch s;
+        s.File("file");
+        s.Link("dangling", "nowhere");
+        const platform::FolderListing listing = platform::ListFolder(s / relative);
+        QVERIFY(listing.files.empty());
+        QVERIFY(listing.folders.empty());
+        QVERIFY(platform::ListFolder("").files.empty());
+    }
+
+    void relativeFolderIsListedFromTheWorkingDirectory() {
+        KeepWorkingDirectory keep;
+        Scratch s;
+        s.Folder("sub");
+        s.File("sub/inner");
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        QCOMPARE(Join(platform::ListFolder("sub").files), QByteArray("inner|"));
+    }
+
+    void changeDirectory_data() {
+        QTest::addColumn<std::string>("target"); // relative to the scratch folder
+        QTest::addColumn<std::string>("cwd");    // ditto, as getcwd spells it
+        QTest::newRow("plain") << std::string("sub") << std::string("sub");
+        QTest::newRow("closing slash") << std::string("sub/") << std::string("sub");
+        QTest::newRow("through a link, resolved") << std::string("link") << std::string("sub");
+        QTest::newRow("dot-dot") << std::string("sub/../other") << std::string("other");
+        QTest::newRow("not UTF-8") << std::string("\xE9t\xE9") << std::string("\xE9t\xE9");
+        QTest::newRow("leading dash") << std::string("-x") << std::string("-x");
+    }
+    void changeDirectory() {
+        QFETCH(std::string, target);
+        QFETCH(std::string, cwd);
+        KeepWorkingDirectory keep;
+        Scratch s;
+        for (const char* name : {"sub", "other", "\xE9t\xE9", "-x"})
+            s.Folder(name);
+        s.Link("link", "sub");
+        platform::ChangeDirectory(s / target);
+        QCOMPARE(QByteArray::fromStdString(platform::CurrentDirectory()),
+                 QByteArray::fromStdString(s / cwd));
+    }
+
+    void changeDirectoryRelative() {
+        KeepWorkingDirectory keep;
+        Scratch s;
+        s.Folder("sub");
+        platform::ChangeDirectory(s.path());
+        platform::ChangeDirectory("sub");
+        QCOMPARE(QByteArray::fromStdString(platform::CurrentDirectory()),
+                 QByteArray::fromStdString(s / "sub"));
+    }
+
+    void changeDirectoryFails_data() {
+        QTest::addColumn<std::string>("target");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("needsNonRoot");
+        QTest::newRow("empty") << std::string() << 2 << "Datei nicht gefunden" << false;
+        QTest::newRow("missing") << std::string("missing") << 2 << "Datei nicht gefunden" << false;
+        QTest::newRow("dangling link")
+            << std::string("dangling") << 2 << "Datei nicht gefunden" << false;
+        QTest::newRow("a file") << std::string("file") << 3
+                                << QString::fromUtf8("Ungültiger Dateiname") << false;
+        QTest::newRow("below a file")
+            << std::string("file/x") << 3 << QString::fromUtf8("Ungültiger Dateiname") << false;
+        QTest::newRow("embedded NUL")
+            << std::string("sub\0x", 5) << 2 << "Datei nicht gefunden" << false;
+        // ENAMETOOLONG has no code of its own: its errno is the code.
+        QTest::newRow("name too long") << std::string(256, 'n') << ENAMETOOLONG
+                                       << QString("E/A-Fehler %1").arg(ENAMETOOLONG) << false;
+        QTest::newRow("no search right")
+            << std::string("locked") << 5 << "Dateizugriff verweigert" << true;
+    }
+    void changeDirectoryFails() {
+        QFETCH(std::string, target);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(bool, needsNonRoot);
+        if (needsNonRoot && geteuid() == 0)
+            QSKIP("root may enter any folder");
+        KeepWorkingDirectory keep;
+        Scratch s;
+        s.Folder("sub");
+        s.File("file");
+        s.Link("dangling", "nowhere");
+        s.Folder("locked");
+        QCOMPARE(chmod((s / "locked").c_str(), 0600), 0);
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        try {
+            platform::ChangeDirectory(target);
+            QFAIL("no error raised");
+        } catch (const platform::InOutError& e) {
+            QCOMPARE(e.code(), code);
+            QCOMPARE(QString::fromUtf8(e.what()), message);
+        }
+        QCOMPARE(QByteArray::fromStdString(WorkingDirectory()),
+                 QByteArray::fromStdString(s.path()));
+    }
+
+    // getcwd needs a buffer as long as the path; deep folders outgrow any
+    // first guess.
+    void currentDirectoryLongerThanABuffer() {
+        KeepWorkingDirectory keep;
+        Scratch s;
+        std::string relative;
+        for (int i = 0; i < 6; ++i) {
+            relative += (i ? "/" : "") + std::string(200, static_cast<char>('a' + i));
+            s.Folder(relative);
+        }
+        platform::ChangeDirectory(s / relative);
+        const std::string cwd = platform::CurrentDirectory();
+        QVERIFY(cwd.size() > 1200);
+        QCOMPARE(QByteArray::fromStdString(cwd), QByteArray::fromStdString(s / relative));
+    }
+
+    void currentDirectoryOfTheRoot() {
+        KeepWorkingDirectory keep;
+        platform::ChangeDirectory("/");
+        QCOMPARE(platform::CurrentDirectory(), std::string("/"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestListing)
+#include "tst_listing.moc"
