@@ -14,11 +14,15 @@ namespace platform {
 std::string ErrorBoxText(const std::string& message);
 
 /// The modal error box: captioned with the application title, stop icon, one
-/// button "OK". Returns when the user has closed it.
-void ShowErrorBox(const std::string& message);
+/// button "OK", text ErrorBoxText(message); over the active window if there is
+/// one. Returns when the user has closed it. Never throws: when no box can be
+/// shown (no QApplication), the text goes to standard error instead.
+void ShowErrorBox(const std::string& message) noexcept;
 
 /// The plain message box: application title, no icon, one "OK" that is both
-/// default and cancel, centred on the screen, application-modal.
+/// default and cancel, centred on the screen (also when no window is open),
+/// application-modal. Returns when the user has closed it. Without a
+/// QApplication the text goes to standard output instead.
 void ShowMessage(const std::string& text);
 
 /// Runs `handler`; an exception that escapes it ends it and is shown in the

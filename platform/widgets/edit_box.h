@@ -13,12 +13,16 @@ class EditBox : public QLineEdit {
 public:
     explicit EditBox(QWidget* parent = nullptr);
 
-    /// Replaces the whole text; emits no signal that handlers listen to.
+    /// Replaces the whole text with ToDisplay(bytes); emits no signal at all.
     void SetText(const std::string& bytes);
+    /// The bytes of the last SetText while the box shows just what that put
+    /// there (also after edits that led back to it); otherwise the UTF-8 of
+    /// the text shown. "" for a box never set nor edited.
     std::string Text() const;
 
-    /// Selects the whole text and copies it to the clipboard as plain text,
-    /// also while the box is disabled. An empty box leaves the clipboard alone.
+    /// Selects the whole text and copies it, as shown, to the clipboard as
+    /// plain text, also while the box is disabled. An empty box leaves the
+    /// clipboard alone.
     void CopyToClipboard();
 
 private:

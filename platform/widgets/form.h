@@ -12,9 +12,11 @@ namespace platform {
 /// sans face of similar width, set on the whole application.
 void ApplyFormFont(QApplication& app);
 
-/// Lays out a form after its .ui was loaded: every label takes the width its
-/// text needs from its designed left and top, and the window goes to its
-/// designed place (`left`, `top` of its frame on the screen).
+/// Lays out a form after its .ui was loaded: every label that does not wrap
+/// takes the size its text needs from its designed left and top, and the
+/// window goes to its designed place (`left`, `top` of its frame on the
+/// screen). A label whose text changes later keeps its size: size it again
+/// with adjustSize() where that can happen.
 void PrepareForm(QWidget* form, int left, int top);
 
 /// Sets the window's outer width (frame included) as far as the window

@@ -1,1 +1,407 @@
 #include "platform/widgets/string_grid.h"
+
+#include "platform/core/errors.h"
+#include "platform/widgets/display.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// A cell is one line on screen, even when its bytes hold a line break.
+QString OneLine(const std::string& text) {
+    QString shown = ToDisplay(text);
+    if (shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'))) {
+        shown.replace(QLatin1Char('\n'), QLatin1String("\\x0A"));
+        shown.replace(QLatin1Char('\r'), QLatin1String("\\x0D"));
+    }
+    return shown;
+}
+
+const std::string kNoText;
+
+[[noreturn]] void BadIndex() {
+    throw Error("Gitterindex außerhalb des gültigen Bereichs");
+}
+
+} // namespace
+
+// The rows shown are [0, rows_); cells_ may reach past them, holding texts
+// written ahead of the row count.
+class StringGridModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : rows_;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : StringGrid::kColumns;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return OneLine(Cell(index.column(), index.row()));
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    }
+
+    int Rows() const { return rows_; }
+
+    void SetRows(int rows) {
+        if (rows > rows_) {
+            beginInsertRows({}, rows_, rows - 1);
+            rows_ = rows;
+            endInsertRows();
+        } else if (rows < rows_) {
+            beginRemoveRows({}, rows, rows_ - 1);
+            rows_ = rows;
+            if (cells_.size() > static_cast<std::size_t>(rows))
+                cells_.resize(static_cast<std::size_t>(rows));
+            endRemoveRows();
+        }
+    }
+
+    const std::string& Cell(int col, int row) const {
+        if (col < 0 || col >= StringGrid::kColumns || row < 0 ||
+            static_cast<std::size_t>(row) >= cells_.size())
+            return kNoText;
+        return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    }
+
+    void SetCell(int col, int row, const std::string& text) {
+        const auto r = static_cast<std::size_t>(row);
+        if (r >= cells_.size()) {
+            if (text.empty())
+                return;
+            cells_.resize(r + 1);
+        }
+        std::string& cell = cells_[r][static_cast<std::size_t>(col)];
+        if (cell == text)
+            return;
+        cell = text;
+        if (row < rows_) {
+            const QModelIndex at = index(row, col);
+            emit dataChanged(at, at, {Qt::DisplayRole});
+        }
+    }
+
+private:
+    int rows_ = 1;
+    std::vector<std::array<std::string, StringGrid::kColumns>> cells_;
+};
+
+StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringGridModel(this)) {
+    setModel(model_);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->setSectionsMovable(false);
+        header->setSectionsClickable(false);
+        header->setMinimumSectionSize(0);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+    }
+    // One fixed height for every row keeps 100,000 rows as cheap as ten.
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
+    setShowGrid(true);
+    setWordWrap(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setTabKeyNavigation(false);
+    setDragEnabled(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+
+    dragScroll_.setInterval(50);
+    connect(&dragScroll_, &QTimer::timeout, this, &StringGrid::DragScrollStep);
+    ApplyCursor();
+}
+
+StringGrid::~StringGrid() = default;
+
+int StringGrid::RowCount() const {
+    return model_->Rows();
+}
+
+void StringGrid::SetRowCount(int rows) {
+    rows = std::max(rows, 1);
+    const int old = model_->Rows();
+    if (rows == old)
+        return;
+    model_->SetRows(rows);
+    if (rows < old) {
+        const int last = rows - 1;
+        cursor_.curRow = std::min(cursor_.curRow, last);
+        cursor_.anchorRow = std::min(cursor_.anchorRow, last);
+        cursor_.endRow = std::min(cursor_.endRow, last);
+        ApplyCursor();
+    }
+}
+
+int StringGrid::ColWidth(int col) const {
+    if (col < 0 || col >= kColumns)
+        BadIndex();
+    return columnWidth(col);
+}
+
+void StringGrid::SetColWidth(int col, int width) {
+    if (col < 0 || col >= kColumns)
+        BadIndex();
+    setColumnWidth(col, std::max(width, 0));
+}
+
+const std::string& StringGrid::Cell(int col, int row) const {
+    return model_->Cell(col, row);
+}
+
+void StringGrid::SetCell(int col, int row, const std::string& text) {
+    if (col < 0 || col >= kColumns || row < 0)
+        BadIndex();
+    model_->SetCell(col, row, text);
+}
+
+void StringGrid::SetCurrentCell(int col, int row) {
+    if (col < 0 || col >= kColumns || row < 0 || row >= model_->Rows())
+        BadIndex();
+    MoveCurrent(col, row, false);
+}
+
+void StringGrid::ApplyCursor() {
+    QItemSelectionModel* selection = selectionModel();
+    const Cursor& c = cursor_;
+    selection->setCurrentIndex(model_->index(c.curRow, c.curCol), QItemSelectionModel::NoUpdate);
+    const QModelIndex topLeft =
+        model_->index(std::min(c.anchorRow, c.endRow), std::min(c.anchorCol, c.endCol));
+    const QModelIndex bottomRight =
+        model_->index(std::max(c.anchorRow, c.endRow), std::max(c.anchorCol, c.endCol));
+    selection->select(QItemSelection(topLeft, bottomRight), QItemSelectionModel::ClearAndSelect);
+}
+
+void StringGrid::MoveCurrent(int col, int row, bool extend) {
+    cursor_.curCol = cursor_.endCol = col;
+    cursor_.curRow = cursor_.endRow = row;
+    if (!extend) {
+        cursor_.anchorCol = col;
+        cursor_.anchorRow = row;
+    }
+    ApplyCursor();
+    scrollTo(model_->index(row, col));
+}
+
+void StringGrid::NearestCell(QPoint pos, int& col, int& row) const {
+    const QRect area = viewport()->rect();
+    const int x = std::clamp(pos.x(), 0, std::max(area.width() - 1, 0));
+    const int y = std::clamp(pos.y(), 0, std::max(area.height() - 1, 0));
+    col = columnAt(x);
+    if (col < 0)
+        col = kColumns - 1; // right of the last column
+    row = rowAt(y);
+    if (row < 0)
+        row = model_->Rows() - 1; // below the last row
+}
+
+void StringGrid::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    // Other buttons, and presses while the left one is already down, change
+    // nothing: the current cell moves only with a left press.
+    if (event->button() != Qt::LeftButton || leftPressOnCell_)
+        return;
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (!at.isValid())
+        return;
+    beforePress_ = cursor_;
+    leftPressOnCell_ = true;
+    dragPos_ = event->position().toPoint();
+    setFocus(Qt::MouseFocusReason);
+    if (event->modifiers() & Qt::ShiftModifier) {
+        cursor_.endCol = at.column();
+        cursor_.endRow = at.row();
+    } else {
+        cursor_ = Cursor{at.column(), at.row(), at.column(), at.row(), at.column(), at.row()};
+    }
+    // A half-visible cell that scrolled into view under the pointer would put
+    // another cell there for the rest of the gesture (a drag, a double click).
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    ApplyCursor();
+    setAutoScroll(scrolls);
+}
+
+void StringGrid::DragTo(QPoint pos) {
+    dragPos_ = pos;
+    int col = 0, row = 0;
+    NearestCell(pos, col, row);
+    if (col != cursor_.endCol || row != cursor_.endRow) {
+        cursor_.endCol = col;
+        cursor_.endRow = row;
+        ApplyCursor();
+    }
+}
+
+void StringGrid::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (!leftPressOnCell_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint pos = event->position().toPoint();
+    DragTo(pos);
+    if (viewport()->rect().contains(pos))
+        dragScroll_.stop();
+    else if (!dragScroll_.isActive())
+        dragScroll_.start();
+}
+
+void StringGrid::DragScrollStep() {
+    if (!leftPressOnCell_) {
+        dragScroll_.stop();
+        return;
+    }
+    const QRect area = viewport()->rect();
+    QScrollBar* vertical = verticalScrollBar();
+    QScrollBar* horizontal = horizontalScrollBar();
+    if (dragPos_.y() < area.top())
+        vertical->setValue(vertical->value() - vertical->singleStep());
+    else if (dragPos_.y() > area.bottom())
+        vertical->setValue(vertical->value() + vertical->singleStep());
+    if (dragPos_.x() < area.left())
+        horizontal->setValue(horizontal->value() - horizontal->singleStep());
+    else if (dragPos_.x() > area.right())
+        horizontal->setValue(horizontal->value() + horizontal->singleStep());
+    DragTo(dragPos_);
+}
+
+void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton || !leftPressOnCell_)
+        return;
+    leftPressOnCell_ = false;
+    dragScroll_.stop();
+    emit cellClick();
+}
+
+void StringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The second press of a double click arrived as a press just before this;
+    // it is no click, so whatever it moved goes back.
+    if (leftPressOnCell_) {
+        leftPressOnCell_ = false;
+        dragScroll_.stop();
+        cursor_ = beforePress_;
+        ApplyCursor();
+    }
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (at.isValid())
+        emit doubleClicked(at);
+}
+
+void StringGrid::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool shift = mods & Qt::ShiftModifier;
+    const int key = event->key();
+    const bool navigation = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left ||
+                            key == Qt::Key_Right || key == Qt::Key_PageUp ||
+                            key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End;
+    if (!navigation || (mods & ~(Qt::ControlModifier | Qt::ShiftModifier))) {
+        if (event->matches(QKeySequence::Copy)) {
+            QTableView::keyPressEvent(event);
+            return;
+        }
+        // Typing must not move the current cell behind the handlers' back
+        // (the view would search for an item by its text).
+        event->ignore();
+        return;
+    }
+    event->accept();
+
+    const int lastRow = model_->Rows() - 1;
+    const int lastCol = kColumns - 1;
+    const int page = std::max(1, viewport()->height() / kRowHeight);
+    int col = cursor_.curCol;
+    int row = cursor_.curRow;
+    switch (key) {
+    case Qt::Key_Up:
+        row = ctrl ? 0 : row - 1;
+        break;
+    case Qt::Key_Down:
+        row = ctrl ? lastRow : row + 1;
+        break;
+    case Qt::Key_Left:
+        col = ctrl ? 0 : col - 1;
+        break;
+    case Qt::Key_Right:
+        col = ctrl ? lastCol : col + 1;
+        break;
+    case Qt::Key_PageUp:
+        row = ctrl ? 0 : row - page;
+        break;
+    case Qt::Key_PageDown:
+        row = ctrl ? lastRow : row + page;
+        break;
+    case Qt::Key_Home:
+        col = 0;
+        if (ctrl)
+            row = 0;
+        break;
+    case Qt::Key_End:
+        col = lastCol;
+        if (ctrl)
+            row = lastRow;
+        break;
+    default:
+        break;
+    }
+    col = std::clamp(col, 0, lastCol);
+    row = std::clamp(row, 0, lastRow);
+    if (col == cursor_.curCol && row == cursor_.curRow)
+        return;
+    MoveCurrent(col, row, shift);
+    emit cellClick();
+}
+
+void StringGrid::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (!hasFocus() || delta == 0) {
+        wheelRemainder_ = 0;
+        QTableView::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    if ((delta > 0) != (wheelRemainder_ > 0))
+        wheelRemainder_ = 0;
+    wheelRemainder_ += delta;
+    // A notch is 120; finer wheels send parts of it, which add up to steps.
+    constexpr int kStep = 120;
+    while (wheelRemainder_ >= kStep || wheelRemainder_ <= -kStep) {
+        const bool up = wheelRemainder_ > 0;
+        wheelRemainder_ += up ? -kStep : kStep;
+        const int row = cursor_.curRow + (up ? -1 : 1);
+        if (row < 0 || row >= model_->Rows()) {
+            wheelRemainder_ = 0;
+            return;
+        }
+        MoveCurrent(cursor_.curCol, row, false);
+        emit cellClick();
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,149 @@
+#include "platform/widgets/edit_box.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <string>
+
+Q_DECLARE_METATYPE(std::string)
+
+using platform::EditBox;
+
+namespace {
+
+QByteArray B(const std::string& s) {
+    return QByteArray::fromStdString(s);
+}
+
+// Types any text, one key per character (keyClicks knows only ASCII).
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()),
+                            QString(c), Qt::NoModifier);
+}
+
+} // namespace
+
+class TestEditBox : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("probe"));
+        if (clipboard->text() != QStringLiteral("probe"))
+            QSKIP("this platform has no clipboard that works in-process");
+    }
+
+    void bytesComeBackExactly_data() {
+        QTest::addColumn<std::string>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << std::string() << QString();
+        QTest::newRow("ASCII path")
+            << std::string("/home/anna/Musik") << QStringLiteral("/home/anna/Musik");
+        QTest::newRow("UTF-8") << std::string("/tmp/M\xC3\xBCller")
+                               << QStringLiteral(u"/tmp/M\u00FCller");
+        QTest::newRow("not UTF-8")
+            << std::string("/tmp/M\xFCller") << QStringLiteral("/tmp/M\\xFCller");
+        QTest::newRow("looks like an escape") << std::string("a\\xFC") << QStringLiteral("a\\xFC");
+        QTest::newRow("longer than the default limit")
+            << std::string(40000, 'n') << QString(40000, QLatin1Char('n'));
+    }
+
+    void bytesComeBackExactly() {
+        QFETCH(std::string, bytes);
+        QFETCH(QString, shown);
+        EditBox box;
+        box.SetText(bytes);
+        QCOMPARE(box.text(), shown);
+        QCOMPARE(B(box.Text()), B(bytes));
+    }
+
+    void setTextEmitsNothing() {
+        EditBox box;
+        QSignalSpy changed(&box, &QLineEdit::textChanged);
+        QSignalSpy edited(&box, &QLineEdit::textEdited);
+        box.SetText("abc");
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(edited.count(), 0);
+    }
+
+    void editedTextIsUtf8OfWhatIsShown() {
+        EditBox box;
+        box.SetText("Caf\xE9");
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.setFocus();
+        box.end(false);
+        Type(&box, QStringLiteral(u"\u00E9"));
+        QCOMPARE(box.text(), QStringLiteral(u"Caf\\xE9\u00E9"));
+        QCOMPARE(B(box.Text()), QByteArray("Caf\\xE9\xC3\xA9"));
+
+        // Typed back to exactly what was set: the bytes are known again.
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCOMPARE(B(box.Text()), QByteArray("Caf\xE9"));
+    }
+
+    void typedIntoEmptyBox() {
+        EditBox box;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.setFocus();
+        Type(&box, QStringLiteral(u"\u00FC - x"));
+        QCOMPARE(B(box.Text()), QByteArray("\xC3\xBC - x"));
+    }
+
+    void noLengthLimitForTyping() {
+        EditBox box;
+        box.SetText(std::string(40000, 'a'));
+        box.end(false);
+        box.insert(QStringLiteral("b"));
+        QCOMPARE(box.Text().size(), std::size_t(40001));
+    }
+
+    void copyToClipboard_data() {
+        QTest::addColumn<std::string>("bytes");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("clipboard");
+        const QString before = QStringLiteral("before");
+        QTest::newRow("text") << std::string("Artist - Titel") << true
+                              << QStringLiteral("Artist - Titel");
+        QTest::newRow("disabled box")
+            << std::string("/home/anna") << false << QStringLiteral("/home/anna");
+        QTest::newRow("empty box keeps the clipboard") << std::string() << true << before;
+        QTest::newRow("empty disabled box keeps the clipboard") << std::string() << false << before;
+        QTest::newRow("bad bytes copied as shown")
+            << std::string("M\xFCller") << true << QStringLiteral("M\\xFCller");
+        QTest::newRow("UTF-8") << std::string("\xE2\x82\xAC") << true << QStringLiteral(u"\u20AC");
+    }
+
+    void copyToClipboard() {
+        QFETCH(std::string, bytes);
+        QFETCH(bool, enabled);
+        QFETCH(QString, clipboard);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        EditBox box;
+        box.SetText(bytes);
+        box.setEnabled(enabled);
+        box.CopyToClipboard();
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+        if (!bytes.empty()) {
+            QVERIFY(box.hasSelectedText());
+            QCOMPARE(box.selectedText(), box.text());
+        }
+        // Copying changes nothing in the box.
+        QCOMPARE(B(box.Text()), B(bytes));
+    }
+
+    void copyEditedText() {
+        EditBox box;
+        box.SetText("alt");
+        box.setText(QStringLiteral("neu"));
+        box.CopyToClipboard();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("neu"));
+    }
+};
+
+QTEST_MAIN(TestEditBox)
+#include "tst_edit_box.moc"

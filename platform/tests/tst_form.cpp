@@ -1,0 +1,97 @@
+#include "platform/widgets/form.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+class TestForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { platform::ApplyFormFont(*qApp); }
+
+    void formFont() {
+        const QFont font = QApplication::font();
+        QCOMPARE(font.pixelSize(), 11);
+        QVERIFY(font.families().size() >= 2); // a generic sans face behind the first choice
+        QCOMPARE(font.families().front(), QStringLiteral("Liberation Sans"));
+        // New widgets get it.
+        QLabel label;
+        QCOMPARE(QFontInfo(label.font()).pixelSize(), 11);
+        if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
+            QSKIP("Liberation Sans is not installed (fonts-liberation2)");
+        QCOMPARE(QFontInfo(label.font()).family(), QStringLiteral("Liberation Sans"));
+    }
+
+    // Labels laid out in the designer with a guessed width: each takes the
+    // width its text needs and keeps its place; other controls stay.
+    void labelsTakeTheirTextWidth_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("designed");
+        QTest::newRow("too narrow")
+            << QStringLiteral("Verzeichnis der Dateien:") << QRect(8, 12, 20, 13);
+        QTest::newRow("far too wide") << QStringLiteral("Von") << QRect(200, 40, 300, 13);
+        QTest::newRow("umlauts") << QStringLiteral(u"Ausgewählte Größe") << QRect(8, 70, 1, 13);
+        QTest::newRow("mnemonic") << QStringLiteral("&Nach:") << QRect(8, 90, 10, 13);
+    }
+
+    void labelsTakeTheirTextWidth() {
+        QFETCH(QString, text);
+        QFETCH(QRect, designed);
+        QWidget form;
+        form.resize(600, 200);
+        auto* label = new QLabel(text, &form);
+        label->setGeometry(designed);
+        auto* edit = new QLineEdit(&form);
+        edit->setGeometry(60, 150, 100, 21);
+
+        platform::PrepareForm(&form, 30, 40);
+
+        const QString shown = QString(text).remove(QLatin1Char('&'));
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(shown),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(label->width())
+                                .arg(label->fontMetrics().horizontalAdvance(shown))));
+        // Not wider than the text and the label's own margins need.
+        QVERIFY(label->width() <= label->fontMetrics().horizontalAdvance(shown) + 8);
+        QCOMPARE(label->pos(), designed.topLeft());
+        QVERIFY(label->height() >= label->fontMetrics().height());
+        QCOMPARE(edit->geometry(), QRect(60, 150, 100, 21));
+    }
+
+    void wrappingLabelKeepsItsWidth() {
+        QWidget form;
+        auto* label = new QLabel(QStringLiteral("ein langer Hinweis, der umbricht"), &form);
+        label->setWordWrap(true);
+        label->setGeometry(8, 8, 80, 40);
+        platform::PrepareForm(&form, 0, 0);
+        QCOMPARE(label->width(), 80);
+    }
+
+    void windowGoesToItsPlace() {
+        QWidget form;
+        form.resize(300, 200);
+        platform::PrepareForm(&form, 123, 87);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.frameGeometry().topLeft(), QPoint(123, 87));
+        QCOMPARE(form.size(), QSize(300, 200));
+    }
+
+    // The offscreen platform reports a thin frame, as a window manager would.
+    void outerWidth() {
+        QWidget form;
+        form.resize(300, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const int frame = form.frameGeometry().width() - form.width();
+        platform::SetOuterWidth(&form, 450);
+        QCOMPARE(form.frameGeometry().width(), 450);
+        QCOMPARE(form.width(), 450 - frame);
+        QCOMPARE(form.height(), 200);
+    }
+};
+
+QTEST_MAIN(TestForm)
+#include "tst_form.moc"

@@ -1,0 +1,591 @@
+#include "platform/core/errors.h"
+#include "platform/widgets/string_grid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+using platform::StringGrid;
+
+// What the user does to the grid in one case.
+using Gesture = std::function<void(StringGrid*)>;
+Q_DECLARE_METATYPE(Gesture)
+
+namespace {
+
+constexpr int kVisibleRows = 10;
+
+QPoint CellCentre(StringGrid* grid, int col, int row) {
+    return grid->visualRect(grid->model()->index(row, col)).center();
+}
+
+Gesture Click(int col, int row, Qt::MouseButton button = Qt::LeftButton,
+              Qt::KeyboardModifiers mods = {}) {
+    return [=](StringGrid* g) {
+        QTest::mouseClick(g->viewport(), button, mods, CellCentre(g, col, row));
+    };
+}
+
+Gesture ClickAt(QPoint (*where)(StringGrid*), Qt::MouseButton button = Qt::LeftButton) {
+    return [=](StringGrid* g) { QTest::mouseClick(g->viewport(), button, {}, where(g)); };
+}
+
+// The left button goes down on one cell, the pointer passes the others, and
+// the button comes up on the last.
+Gesture Drag(std::vector<QPoint> cells) {
+    return [=](StringGrid* g) {
+        QWidget* vp = g->viewport();
+        const QPoint first = CellCentre(g, cells.front().x(), cells.front().y());
+        QTest::mousePress(vp, Qt::LeftButton, {}, first);
+        QPoint at = first;
+        for (std::size_t i = 1; i < cells.size(); ++i) {
+            at = CellCentre(g, cells[i].x(), cells[i].y());
+            QTest::mouseMove(vp, at);
+        }
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
+    };
+}
+
+// What the toolkit delivers for a double click: press, release, then the
+// second press followed by the double-click event, then the release.
+Gesture DoubleClick(int col, int row, int secondCol, int secondRow) {
+    return [=](StringGrid* g) {
+        QWidget* vp = g->viewport();
+        const QPoint first = CellCentre(g, col, row);
+        const QPoint second = CellCentre(g, secondCol, secondRow);
+        QTest::mouseClick(vp, Qt::LeftButton, {}, first);
+        QTest::mousePress(vp, Qt::LeftButton, {}, second);
+        QTest::mouseDClick(vp, Qt::LeftButton, {}, second);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, second);
+    };
+}
+
+Gesture Keys(std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys) {
+    return [=](StringGrid* g) {
+        for (const auto& [key, mods] : keys)
+            QTest::keyClick(g, key, mods);
+    };
+}
+
+Gesture Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    return Keys({{key, mods}});
+}
+
+void SendWheel(StringGrid* g, int delta) {
+    const QPoint pos = g->viewport()->rect().center();
+    QWheelEvent event(pos, g->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(g->viewport(), &event);
+}
+
+Gesture Wheel(std::vector<int> deltas) {
+    return [=](StringGrid* g) {
+        for (int d : deltas)
+            SendWheel(g, d);
+    };
+}
+
+QPoint BelowLastRow(StringGrid* g) {
+    const QRect last = g->visualRect(g->model()->index(g->RowCount() - 1, 0));
+    return QPoint(last.center().x(), last.bottom() + 20);
+}
+
+QPoint RightOfLastColumn(StringGrid* g) {
+    const QRect last = g->visualRect(g->model()->index(0, StringGrid::kColumns - 1));
+    return QPoint(last.right() + 20, last.center().y());
+}
+
+// The highlighted cells as one rectangle (x: columns, y: rows); an empty
+// rectangle when they do not form one.
+QRect Range(const StringGrid* g) {
+    const QModelIndexList cells = g->selectionModel()->selectedIndexes();
+    if (cells.isEmpty())
+        return {};
+    QRect box(cells.front().column(), cells.front().row(), 1, 1);
+    for (const QModelIndex& c : cells)
+        box |= QRect(c.column(), c.row(), 1, 1);
+    if (box.width() * box.height() != cells.size())
+        return {};
+    return box;
+}
+
+// A window with the grid above a second focusable control; the grid's view
+// shows exactly kVisibleRows rows and is wider than both columns.
+struct Window {
+    QWidget top;
+    StringGrid* grid;
+    QLineEdit* other;
+
+    explicit Window(int rows) : grid(new StringGrid(&top)), other(new QLineEdit(&top)) {
+        grid->SetRowCount(rows);
+        for (int r = 0; r < rows; ++r) {
+            grid->SetCell(0, r, "r" + std::to_string(r) + "c0");
+            grid->SetCell(1, r, "r" + std::to_string(r) + "c1");
+        }
+        top.resize(460, 300);
+        grid->setGeometry(10, 10, 420, 200);
+        top.show();
+        // Size the grid so that its view holds exactly kVisibleRows rows.
+        QApplication::processEvents();
+        const int extra = grid->height() - grid->viewport()->height();
+        grid->setGeometry(10, 10, 420, kVisibleRows * StringGrid::kRowHeight + extra);
+        other->setGeometry(10, grid->geometry().bottom() + 10, 200, 24);
+        QApplication::processEvents();
+    }
+};
+
+bool CurrentCellFullyVisible(StringGrid* g) {
+    const QRect cell = g->visualRect(g->model()->index(g->CurrentRow(), g->CurrentCol()));
+    return g->viewport()->rect().contains(cell);
+}
+
+} // namespace
+
+class TestStringGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void userActions_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QPoint>("start"); // current cell before: x column, y row
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<Gesture>("gesture");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QPoint>("current");
+        QTest::addColumn<QRect>("range");
+
+        const auto cell = [](int c, int r) { return QRect(c, r, 1, 1); };
+        const auto row = [](const char* tag, int rows, QPoint start, bool focused, Gesture g,
+                            int clicks, QPoint current, QRect range) {
+            QTest::newRow(tag) << rows << start << focused << g << clicks << current << range;
+        };
+        const Qt::KeyboardModifiers none;
+        const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+
+        // Mouse.
+        row("left click on another cell", 20, {0, 0}, false, Click(1, 3), 1, {1, 3}, cell(1, 3));
+        row("left click on the current cell", 20, {1, 3}, true, Click(1, 3), 1, {1, 3}, cell(1, 3));
+        row("ctrl+click is a plain click", 20, {0, 0}, true,
+            Click(1, 4, Qt::LeftButton, Qt::ControlModifier), 1, {1, 4}, cell(1, 4));
+        row("shift+click grows the range, current stays", 20, {0, 2}, true,
+            Click(1, 5, Qt::LeftButton, Qt::ShiftModifier), 1, {0, 2}, QRect(0, 2, 2, 4));
+        row("shift+click above the current cell", 20, {1, 6}, true,
+            Click(0, 1, Qt::LeftButton, Qt::ShiftModifier), 1, {1, 6}, QRect(0, 1, 2, 6));
+        row("drag widens the range, current is the pressed cell", 20, {0, 0}, false,
+            Drag({{0, 1}, {1, 2}, {1, 4}}), 1, {0, 1}, QRect(0, 1, 2, 4));
+        row("drag upwards", 20, {0, 0}, false, Drag({{1, 6}, {1, 4}, {0, 2}}), 1, {1, 6},
+            QRect(0, 2, 2, 5));
+        row("drag back onto the pressed cell", 20, {0, 0}, false, Drag({{0, 1}, {1, 4}, {0, 1}}), 1,
+            {0, 1}, cell(0, 1));
+        row("right button", 20, {0, 0}, true, Click(1, 3, Qt::RightButton), 0, {0, 0}, cell(0, 0));
+        row("middle button", 20, {0, 2}, true, Click(1, 3, Qt::MiddleButton), 0, {0, 2},
+            cell(0, 2));
+        row(
+            "right press while the left is down", 20, {0, 0}, true,
+            [](StringGrid* g) {
+                QWidget* vp = g->viewport();
+                QTest::mousePress(vp, Qt::LeftButton, {}, CellCentre(g, 1, 2));
+                QTest::mousePress(vp, Qt::RightButton, {}, CellCentre(g, 0, 5));
+                QTest::mouseRelease(vp, Qt::RightButton, {}, CellCentre(g, 0, 5));
+                QTest::mouseRelease(vp, Qt::LeftButton, {}, CellCentre(g, 0, 5));
+            },
+            1, {1, 2}, cell(1, 2));
+        row("press below the last row", 3, {1, 1}, true, ClickAt(BelowLastRow), 0, {1, 1},
+            cell(1, 1));
+        row("press right of the last column", 3, {1, 1}, true, ClickAt(RightOfLastColumn), 0,
+            {1, 1}, cell(1, 1));
+        row("double click counts once", 20, {0, 0}, true, DoubleClick(1, 3, 1, 3), 1, {1, 3},
+            cell(1, 3));
+        row("second press of a double click on the next cell", 20, {0, 0}, true,
+            DoubleClick(1, 3, 1, 4), 1, {1, 3}, cell(1, 3));
+        row(
+            "press on a cell, release outside the view", 20, {0, 0}, true,
+            [](StringGrid* g) {
+                QWidget* vp = g->viewport();
+                QTest::mousePress(vp, Qt::LeftButton, {}, CellCentre(g, 0, 2));
+                QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(-30, -30));
+            },
+            1, {0, 2}, cell(0, 2));
+        row(
+            "press outside, release on a cell", 3, {0, 0}, true,
+            [](StringGrid* g) {
+                QWidget* vp = g->viewport();
+                QTest::mousePress(vp, Qt::LeftButton, {}, BelowLastRow(g));
+                QTest::mouseRelease(vp, Qt::LeftButton, {}, CellCentre(g, 1, 1));
+            },
+            0, {0, 0}, cell(0, 0));
+
+        // Keys.
+        row("down", 20, {0, 0}, true, Key(Qt::Key_Down), 1, {0, 1}, cell(0, 1));
+        row("up at the first row", 20, {1, 0}, true, Key(Qt::Key_Up), 0, {1, 0}, cell(1, 0));
+        row("down at the last row", 20, {0, 19}, true, Key(Qt::Key_Down), 0, {0, 19}, cell(0, 19));
+        row("right", 20, {0, 4}, true, Key(Qt::Key_Right), 1, {1, 4}, cell(1, 4));
+        row("right at the last column", 20, {1, 4}, true, Key(Qt::Key_Right), 0, {1, 4},
+            cell(1, 4));
+        row("left at the first column", 20, {0, 4}, true, Key(Qt::Key_Left), 0, {0, 4}, cell(0, 4));
+        row("keypad down", 20, {0, 0}, true, Key(Qt::Key_Down, Qt::KeypadModifier), 1, {0, 1},
+            cell(0, 1));
+        row("down, down, up", 20, {1, 5}, true,
+            Keys({{Qt::Key_Down, none}, {Qt::Key_Down, none}, {Qt::Key_Up, none}}), 3, {1, 6},
+            cell(1, 6));
+        row("shift+down twice grows the range", 20, {1, 2}, true,
+            Keys({{Qt::Key_Down, shift}, {Qt::Key_Down, shift}}), 2, {1, 4}, QRect(1, 2, 1, 3));
+        row("shift+left after shift+down", 20, {1, 2}, true,
+            Keys({{Qt::Key_Down, shift}, {Qt::Key_Left, shift}}), 2, {0, 3}, QRect(0, 2, 2, 2));
+        row("plain key after a range collapses it", 20, {1, 2}, true,
+            Keys({{Qt::Key_Down, shift}, {Qt::Key_Down, none}}), 2, {1, 4}, cell(1, 4));
+        row("shift+up at the first row", 20, {0, 0}, true, Key(Qt::Key_Up, shift), 0, {0, 0},
+            cell(0, 0));
+        row("home", 20, {1, 5}, true, Key(Qt::Key_Home), 1, {0, 5}, cell(0, 5));
+        row("home in the first column", 20, {0, 5}, true, Key(Qt::Key_Home), 0, {0, 5}, cell(0, 5));
+        row("end", 20, {0, 5}, true, Key(Qt::Key_End), 1, {1, 5}, cell(1, 5));
+        row("shift+end", 20, {0, 3}, true, Key(Qt::Key_End, shift), 1, {1, 3}, QRect(0, 3, 2, 1));
+        row("ctrl+home", 20, {1, 5}, true, Key(Qt::Key_Home, ctrl), 1, {0, 0}, cell(0, 0));
+        row("ctrl+end", 20, {0, 0}, true, Key(Qt::Key_End, ctrl), 1, {1, 19}, cell(1, 19));
+        row("ctrl+end on the last cell", 20, {1, 19}, true, Key(Qt::Key_End, ctrl), 0, {1, 19},
+            cell(1, 19));
+        row("ctrl+shift+end", 20, {0, 17}, true, Key(Qt::Key_End, ctrl | shift), 1, {1, 19},
+            QRect(0, 17, 2, 3));
+        row("ctrl+down", 20, {1, 3}, true, Key(Qt::Key_Down, ctrl), 1, {1, 19}, cell(1, 19));
+        row("ctrl+up", 20, {1, 3}, true, Key(Qt::Key_Up, ctrl), 1, {1, 0}, cell(1, 0));
+        row("ctrl+left", 20, {1, 3}, true, Key(Qt::Key_Left, ctrl), 1, {0, 3}, cell(0, 3));
+        row("page down moves a view's height", 50, {0, 0}, true, Key(Qt::Key_PageDown), 1,
+            {0, kVisibleRows}, cell(0, kVisibleRows));
+        row("page down near the end stops at the last row", 50, {1, 45}, true,
+            Key(Qt::Key_PageDown), 1, {1, 49}, cell(1, 49));
+        row("page down on the last row", 50, {1, 49}, true, Key(Qt::Key_PageDown), 0, {1, 49},
+            cell(1, 49));
+        row("page up", 50, {0, 25}, true, Key(Qt::Key_PageUp), 1, {0, 25 - kVisibleRows},
+            cell(0, 25 - kVisibleRows));
+        row("page up on the first row", 50, {1, 0}, true, Key(Qt::Key_PageUp), 0, {1, 0},
+            cell(1, 0));
+        row("shift+page down", 50, {1, 2}, true, Key(Qt::Key_PageDown, shift), 1,
+            {1, 2 + kVisibleRows}, QRect(1, 2, 1, kVisibleRows + 1));
+        row("ctrl+page down", 50, {0, 3}, true, Key(Qt::Key_PageDown, ctrl), 1, {0, 49},
+            cell(0, 49));
+        row("ctrl+page up", 50, {0, 30}, true, Key(Qt::Key_PageUp, ctrl), 1, {0, 0}, cell(0, 0));
+        row("alt+down is no navigation", 20, {0, 0}, true, Key(Qt::Key_Down, Qt::AltModifier), 0,
+            {0, 0}, cell(0, 0));
+        // The view would otherwise jump to the next item starting with "r".
+        row("typing does not search", 20, {0, 0}, true, Key(Qt::Key_R), 0, {0, 0}, cell(0, 0));
+        row("enter", 20, {0, 3}, true, Key(Qt::Key_Return), 0, {0, 3}, cell(0, 3));
+
+        // Wheel: 120 is one notch; positive turns away from the user (up).
+        row("wheel down with focus", 20, {1, 2}, true, Wheel({-120}), 1, {1, 3}, cell(1, 3));
+        row("wheel up with focus", 20, {1, 2}, true, Wheel({120}), 1, {1, 1}, cell(1, 1));
+        row("wheel down on the last row", 20, {0, 19}, true, Wheel({-120}), 0, {0, 19},
+            cell(0, 19));
+        row("wheel up on the first row", 20, {0, 0}, true, Wheel({120}), 0, {0, 0}, cell(0, 0));
+        row(
+            "wheel collapses a range", 20, {0, 2}, true,
+            [](StringGrid* g) {
+                QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+                SendWheel(g, -120);
+            },
+            2, {0, 4}, cell(0, 4));
+        row("two half notches are one step", 20, {0, 2}, true, Wheel({-60, -60}), 1, {0, 3},
+            cell(0, 3));
+        row("half notches in opposite directions", 20, {0, 2}, true, Wheel({-60, 60, -60}), 0,
+            {0, 2}, cell(0, 2));
+        row("three notches", 20, {0, 2}, true, Wheel({-120, -120, -120}), 3, {0, 5}, cell(0, 5));
+        row("wheel past the visible rows scrolls along", 50, {0, kVisibleRows - 1}, true,
+            Wheel({-120, -120}), 2, {0, kVisibleRows + 1}, cell(0, kVisibleRows + 1));
+        row("wheel down without focus", 50, {0, 2}, false, Wheel({-120}), 0, {0, 2}, cell(0, 2));
+    }
+
+    void userActions() {
+        QFETCH(int, rows);
+        QFETCH(QPoint, start);
+        QFETCH(bool, focused);
+        QFETCH(Gesture, gesture);
+        QFETCH(int, clicks);
+        QFETCH(QPoint, current);
+        QFETCH(QRect, range);
+
+        Window w(rows);
+        QVERIFY(QTest::qWaitForWindowActive(&w.top));
+        StringGrid* grid = w.grid;
+        grid->SetCurrentCell(start.x(), start.y());
+        if (focused)
+            grid->setFocus();
+        else
+            w.other->setFocus();
+        QCOMPARE(grid->hasFocus(), focused);
+
+        QSignalSpy spy(grid, &StringGrid::cellClick);
+        gesture(grid);
+
+        QCOMPARE(spy.count(), clicks);
+        QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), current);
+        QCOMPARE(grid->selectionModel()->currentIndex(),
+                 grid->model()->index(current.y(), current.x()));
+        QCOMPARE(Range(grid), range);
+        if (clicks > 0)
+            QVERIFY(CurrentCellFullyVisible(grid));
+        // Nothing the user does here opens an editor.
+        QVERIFY(grid->viewport()->findChild<QWidget*>() == nullptr);
+    }
+
+    // Presses on a cell take the focus; a press elsewhere in the window does
+    // not give the grid the wheel.
+    void pressGivesFocus() {
+        Window w(20);
+        QVERIFY(QTest::qWaitForWindowActive(&w.top));
+        w.other->setFocus();
+        QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, CellCentre(w.grid, 1, 2));
+        QVERIFY(w.grid->hasFocus());
+
+        QSignalSpy spy(w.grid, &StringGrid::cellClick);
+        SendWheel(w.grid, -120);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(w.grid->CurrentRow(), 3);
+    }
+
+    void wheelWithoutFocusScrolls() {
+        Window w(50);
+        QVERIFY(QTest::qWaitForWindowActive(&w.top));
+        w.other->setFocus();
+        QScrollBar* bar = w.grid->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        SendWheel(w.grid, -120);
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(w.grid->CurrentRow(), 0);
+    }
+
+    void tabLeavesTheGrid() {
+        Window w(20);
+        QVERIFY(QTest::qWaitForWindowActive(&w.top));
+        w.grid->setFocus();
+        QSignalSpy spy(w.grid, &StringGrid::cellClick);
+        QTest::keyClick(w.grid, Qt::Key_Tab);
+        QVERIFY(w.other->hasFocus());
+        QCOMPARE(w.grid->CurrentCol(), 0);
+        QCOMPARE(spy.count(), 0);
+    }
+
+    // Dragging below the view scrolls it and keeps widening the range; the
+    // current cell stays the pressed one.
+    void dragBelowTheViewScrolls() {
+        Window w(50);
+        QVERIFY(QTest::qWaitForWindowActive(&w.top));
+        StringGrid* g = w.grid;
+        QWidget* vp = g->viewport();
+        QSignalSpy spy(g, &StringGrid::cellClick);
+        QTest::mousePress(vp, Qt::LeftButton, {}, CellCentre(g, 0, 1));
+        const QPoint below(CellCentre(g, 0, 1).x(), vp->height() + 10);
+        QTest::mouseMove(vp, below);
+        QTRY_VERIFY(g->verticalScrollBar()->value() >= 3);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, below);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(g->CurrentRow(), 1);
+        const QRect range = Range(g);
+        QCOMPARE(range.top(), 1);
+        QVERIFY(range.bottom() >= kVisibleRows + 2);
+    }
+
+    // A press on the half-visible row at the bottom leaves the view where it
+    // is, so that the second press of a double click meets the same cell.
+    void pressOnHalfVisibleRowDoesNotScroll() {
+        Window w(50);
+        QVERIFY(QTest::qWaitForWindowActive(&w.top));
+        StringGrid* g = w.grid;
+        g->resize(g->width(), g->height() + StringGrid::kRowHeight / 2);
+        QApplication::processEvents();
+        const QRect half = g->visualRect(g->model()->index(kVisibleRows, 0));
+        QVERIFY(half.bottom() > g->viewport()->rect().bottom());
+        const QPoint at(half.center().x(), half.top() + 3);
+        QSignalSpy spy(g, &StringGrid::cellClick);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(g->verticalScrollBar()->value(), 0);
+        QTest::mousePress(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(g->CurrentRow(), kVisibleRows);
+        QCOMPARE(g->verticalScrollBar()->value(), 0);
+    }
+
+    void programmaticChangesReportNoClick() {
+        Window w(20);
+        QVERIFY(QTest::qWaitForWindowActive(&w.top));
+        StringGrid* g = w.grid;
+        g->setFocus();
+        QSignalSpy spy(g, &StringGrid::cellClick);
+        g->SetCurrentCell(1, 15);
+        g->SetCell(0, 15, "x");
+        g->SetRowCount(5);
+        g->SetRowCount(30);
+        g->SetColWidth(0, 40);
+        QApplication::processEvents();
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(g->CurrentRow(), 4);
+    }
+
+    void rowCount_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QPoint>("current");
+        QTest::addColumn<int>("newCount");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QPoint>("currentAfter");
+
+        QTest::newRow("zero gives one row") << 10 << QPoint(1, 4) << 0 << 1 << QPoint(1, 0);
+        QTest::newRow("negative gives one row") << 10 << QPoint(0, 0) << -7 << 1 << QPoint(0, 0);
+        QTest::newRow("shrink below the current row")
+            << 10 << QPoint(1, 8) << 5 << 5 << QPoint(1, 4);
+        QTest::newRow("shrink to just hold the current row")
+            << 10 << QPoint(1, 4) << 5 << 5 << QPoint(1, 4);
+        QTest::newRow("shrink above the current cell keeps it")
+            << 10 << QPoint(0, 2) << 6 << 6 << QPoint(0, 2);
+        QTest::newRow("grow") << 3 << QPoint(1, 2) << 100000 << 100000 << QPoint(1, 2);
+    }
+
+    void rowCount() {
+        QFETCH(int, rows);
+        QFETCH(QPoint, current);
+        QFETCH(int, newCount);
+        QFETCH(int, count);
+        QFETCH(QPoint, currentAfter);
+
+        StringGrid grid;
+        grid.SetRowCount(rows);
+        grid.SetCurrentCell(current.x(), current.y());
+        QSignalSpy spy(&grid, &StringGrid::cellClick);
+        grid.SetRowCount(newCount);
+        QCOMPARE(grid.RowCount(), count);
+        QCOMPARE(grid.model()->rowCount(), count);
+        QCOMPARE(QPoint(grid.CurrentCol(), grid.CurrentRow()), currentAfter);
+        QCOMPARE(grid.selectionModel()->currentIndex(),
+                 grid.model()->index(currentAfter.y(), currentAfter.x()));
+        QCOMPARE(Range(&grid), QRect(currentAfter, QSize(1, 1)));
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void startsWithOneEmptyRow() {
+        StringGrid grid;
+        QCOMPARE(grid.RowCount(), 1);
+        QCOMPARE(grid.CurrentCol(), 0);
+        QCOMPARE(grid.CurrentRow(), 0);
+        QCOMPARE(grid.Cell(0, 0), std::string());
+    }
+
+    void cells() {
+        StringGrid grid;
+        grid.SetRowCount(4);
+        grid.SetCell(1, 2, "b");
+        QCOMPARE(grid.Cell(1, 2), std::string("b"));
+        QCOMPARE(grid.Cell(0, 2), std::string()); // never written
+        QCOMPARE(grid.Cell(1, 3), std::string());
+        QCOMPARE(grid.Cell(1, 1000), std::string()); // outside the grid
+        QCOMPARE(grid.Cell(5, 0), std::string());
+        QCOMPARE(grid.Cell(0, -1), std::string());
+
+        // A row cut off by shrinking comes back empty.
+        grid.SetRowCount(2);
+        grid.SetRowCount(4);
+        QCOMPARE(grid.Cell(1, 2), std::string());
+        QCOMPARE(grid.model()->data(grid.model()->index(2, 1)).toString(), QString());
+
+        // Overwriting with "" empties the cell.
+        grid.SetCell(0, 0, "x");
+        grid.SetCell(0, 0, "");
+        QCOMPARE(grid.Cell(0, 0), std::string());
+
+        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.SetCell(2, 0, "x"));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.SetCell(-1, 0, "x"));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.SetCell(0, -1, "x"));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.SetCurrentCell(0, 4));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.SetCurrentCell(2, 0));
+    }
+
+    // A cell written past the row count shows once the count reaches it; a
+    // shrink in between cuts it off.
+    void cellsWrittenAhead() {
+        StringGrid grid;
+        grid.SetRowCount(2);
+        grid.SetCell(0, 5, "ahead");
+        QCOMPARE(grid.Cell(0, 5), std::string("ahead"));
+        grid.SetRowCount(6);
+        QCOMPARE(grid.model()->data(grid.model()->index(5, 0)).toString(), QStringLiteral("ahead"));
+
+        grid.SetCell(1, 9, "gone");
+        grid.SetRowCount(3);
+        grid.SetRowCount(10);
+        QCOMPARE(grid.Cell(1, 9), std::string());
+        QCOMPARE(grid.Cell(0, 5), std::string());
+    }
+
+    void shownText_data() {
+        QTest::addColumn<std::string>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("UTF-8") << std::string("Caf\xC3\xA9") << QStringLiteral(u"Caf\u00E9");
+        QTest::newRow("not UTF-8") << std::string("Caf\xE9") << QStringLiteral("Caf\\xE9");
+        QTest::newRow("line break stays on one line")
+            << std::string("a\nb\rc") << QStringLiteral("a\\x0Ab\\x0Dc");
+    }
+
+    void shownText() {
+        QFETCH(std::string, bytes);
+        QFETCH(QString, shown);
+        StringGrid grid;
+        grid.SetCell(1, 0, bytes);
+        QCOMPARE(grid.Cell(1, 0), bytes);
+        QCOMPARE(grid.model()->data(grid.model()->index(0, 1)).toString(), shown);
+    }
+
+    void layout() {
+        StringGrid grid;
+        grid.SetRowCount(3);
+        QVERIFY(grid.horizontalHeader()->isHidden());
+        QVERIFY(grid.verticalHeader()->isHidden());
+        QCOMPARE(grid.model()->columnCount(), 2);
+        QCOMPARE(grid.rowHeight(2), 15);
+        QCOMPARE(grid.ColWidth(0), 150);
+        QCOMPARE(grid.ColWidth(1), 150);
+        grid.SetColWidth(1, 333);
+        QCOMPARE(grid.ColWidth(1), 333);
+        QCOMPARE(grid.columnWidth(1), 333);
+        QVERIFY(grid.showGrid());
+        QVERIFY(!grid.tabKeyNavigation());
+    }
+
+    // How pairscope fills the grid: start over at one row, then per pair two
+    // cells and one more row. 100,000 pairs must not take noticeable time.
+    void fillManyRowsOneByOne() {
+        Window w(5);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.top));
+        StringGrid* g = w.grid;
+        g->SetCurrentCell(1, 4);
+        constexpr int kPairs = 100000;
+        QElapsedTimer clock;
+        clock.start();
+        g->SetRowCount(0);
+        for (int r = 0; r < kPairs; ++r) {
+            g->SetCell(0, r, "left " + std::to_string(r));
+            g->SetCell(1, r, "right " + std::to_string(r));
+            g->SetRowCount(r + 1);
+        }
+        QApplication::processEvents();
+        g->SetCurrentCell(0, kPairs - 1);
+        QApplication::processEvents();
+        const qint64 ms = clock.elapsed();
+        qInfo("%d rows filled and shown in %lld ms", kPairs, ms);
+        // Generous for a loaded machine and a sanitizer build; a fill that
+        // lays out the view per row takes minutes.
+        QVERIFY2(ms < 15000, qPrintable(QString::number(ms)));
+        QCOMPARE(g->RowCount(), kPairs);
+        QCOMPARE(g->Cell(1, 54321), std::string("right 54321"));
+        QVERIFY(CurrentCellFullyVisible(g));
+    }
+};
+
+QTEST_MAIN(TestStringGrid)
+#include "tst_string_grid.moc"

@@ -1,0 +1,136 @@
+#include "test_support.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::RunClosingBoxes;
+using testsupport::ScratchFolder;
+using testsupport::SeenBox;
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+int Ask(const QString& text, QMessageBox::Icon icon = QMessageBox::Information) {
+    QMessageBox box(icon, QStringLiteral("Frage"), text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec();
+}
+
+} // namespace
+
+class TestTestSupport : public QObject {
+    Q_OBJECT
+private slots:
+    void noBox() {
+        bool ran = false;
+        QVERIFY(RunClosingBoxes([&] { ran = true; }).isEmpty());
+        QVERIFY(ran);
+    }
+
+    void boxesOneAfterTheOther() {
+        int first = 0, second = 0;
+        const QList<SeenBox> boxes = RunClosingBoxes([&] {
+            first = Ask(QStringLiteral("eins?"), QMessageBox::Warning);
+            second = Ask(QStringLiteral("zwei?"));
+        });
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].text, QStringLiteral("eins?"));
+        QCOMPARE(boxes[0].title, QStringLiteral("Frage"));
+        QCOMPARE(boxes[0].icon, int(QMessageBox::Warning));
+        QCOMPARE(boxes[0].buttons.size(), 2);
+        QCOMPARE(boxes[1].text, QStringLiteral("zwei?"));
+        // Closed with the default button.
+        QCOMPARE(first, int(QMessageBox::No));
+        QCOMPARE(second, int(QMessageBox::No));
+    }
+
+    // The answer to one box opens the next while the first is still closing.
+    void boxOpenedWhileClosingAnother() {
+        const QList<SeenBox> boxes = RunClosingBoxes([] {
+            QMessageBox outer(QMessageBox::Critical, QStringLiteral("a"), QStringLiteral("außen"));
+            QPushButton* ok = outer.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+            outer.setDefaultButton(ok);
+            QObject::connect(ok, &QPushButton::clicked, [] { Ask(QStringLiteral("innen")); });
+            outer.exec();
+        });
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].text, QStringLiteral(u"außen"));
+        QCOMPARE(boxes[0].defaultButton, QStringLiteral("OK"));
+        QCOMPARE(boxes[1].text, QStringLiteral("innen"));
+    }
+
+    void boxShownWithoutItsOwnLoop() {
+        std::unique_ptr<QMessageBox> box;
+        const QList<SeenBox> boxes = RunClosingBoxes([&] {
+            box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("t"),
+                                                QStringLiteral("nur gezeigt"));
+            box->show();
+        });
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("nur gezeigt"));
+        QVERIFY(!box->isVisible());
+    }
+
+    void scratchFolderHoldsAnyName() {
+        ScratchFolder folder;
+        const std::vector<std::string> names = {
+            "\xFF\xFE", ".hidden", "a\nb", "-dash", std::string(255, 'n'), "Z", "a"};
+        for (const std::string& n : names)
+            folder.AddFile(n, "content of " + n);
+        folder.AddFolder("sub");
+        folder.AddFile("sub/inner", "x");
+
+        std::vector<std::string> expected = names;
+        expected.push_back("sub");
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(folder.Names(), expected);
+        QCOMPARE(folder.Names().front(), std::string("-dash")); // bytewise, not by locale
+        QCOMPARE(folder.Names().back(), std::string("\xFF\xFE"));
+        QCOMPARE(folder.Read("\xFF\xFE"), std::string("content of \xFF\xFE"));
+        QCOMPARE(folder.Read("sub/inner"), std::string("x"));
+        QCOMPARE(folder.Read("nothing"), std::string("<missing>"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, folder.AddFile("a"));
+    }
+
+    // Read-only and unlistable fixtures go, and links are removed without
+    // touching what they point to.
+    void scratchFolderRemovesEverything() {
+        ScratchFolder outside;
+        outside.AddFile("keep", "k");
+        std::string path;
+        {
+            ScratchFolder folder;
+            path = folder.path();
+            folder.AddFolder("ro");
+            folder.AddFile("ro/f");
+            folder.AddFolder("ro/deeper");
+            folder.AddFile("ro/deeper/g");
+            QCOMPARE(::chmod((folder / "ro/deeper").c_str(), 0500), 0);
+            QCOMPARE(::chmod((folder / "ro").c_str(), 0500), 0);
+            folder.AddFolder("locked");
+            folder.AddFile("locked/h");
+            QCOMPARE(::chmod((folder / "locked").c_str(), 0), 0);
+            QCOMPARE(::symlink(outside.path().c_str(), (folder / "link").c_str()), 0);
+            QCOMPARE(::symlink("/nowhere", (folder / "dangling").c_str()), 0);
+        }
+        QVERIFY(!Exists(path));
+        QCOMPARE(outside.Read("keep"), std::string("k"));
+    }
+};
+
+QTEST_MAIN(TestTestSupport)
+#include "tst_test_support.moc"
