@@ -1,0 +1,7 @@
+#include "stripper_window.h"
+
+#include "platform/widgets/form.h"
+
+int main(int argc, char** argv) {
+    return platform::RunApplication<TForm1>(argc, argv);
+}

@@ -1,0 +1,98 @@
+#include "stripper_window.h"
+
+#include "strip_number.h"
+#include "ui_stripper_window.h"
+
+#include "platform/core/files.h"
+#include "platform/widgets/dispatch.h"
+#include "platform/widgets/folder_browser.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/memo.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kRenameRefused = "Fehler beim Umbenennen! ";
+
+// Where the window stands on the screen as designed.
+constexpr int kLeft = 221;
+constexpr int kTop = 177;
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    // The ui object only builds the controls; the window owns them and keeps
+    // the pointers as its fields.
+    Ui::TForm1 ui;
+    ui.setupUi(this);
+    Dirlist = ui.Dirlist;
+    Filelist = ui.Filelist;
+    Drive = ui.Drive;
+    Button1 = ui.Button1;
+    Memo = ui.Memo;
+    Button2 = ui.Button2;
+
+    Dirlist->SetItemHeight(16);
+    Filelist->SetItemHeight(13);
+    Dirlist->SetFileList(Filelist);
+    Drive->SetDirList(Dirlist);
+
+    platform::PrepareForm(this, kLeft, kTop);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Button1Click() {
+    platform::Dispatch([&] {
+        Memo->Clear();
+        // One read of the list; the memo shows the lines when the handler is done.
+        const std::vector<std::string>& names = Filelist->Items();
+        for (const std::string& name : names)
+            Memo->Add(StripLeadingNumber(name));
+    });
+}
+
+void TForm1::Button2Click() {
+    platform::Dispatch([&] {
+        Memo->Clear();
+        const std::string folder = Dirlist->Directory();
+        platform::ChangeDirectory(folder);
+
+        const std::vector<std::string>& names = Filelist->Items();
+        // The paths are built in buffers that live through the loop, so a
+        // name costs its stripped copy and its memo line, nothing more.
+        std::string oldPath = folder + "/";
+        std::string newPath = oldPath;
+        const std::size_t base = oldPath.size();
+        std::string line;
+        for (const std::string& name : names) {
+            const std::string stripped = StripLeadingNumber(name);
+            oldPath.resize(base);
+            oldPath += name;
+            if (stripped == name) {
+                Memo->Add(oldPath);
+                continue;
+            }
+            if (IsConversionError(stripped, name)) {
+                // The error text makes a valid name, but a file named after
+                // an error helps nobody: it keeps its own.
+                line.assign(kConversionError);
+                line += oldPath;
+                Memo->Add(line);
+                continue;
+            }
+            newPath.resize(base);
+            newPath += stripped;
+            if (platform::RenameNoReplace(oldPath, newPath).ok) {
+                Memo->Add(newPath);
+            } else {
+                line.assign(kRenameRefused);
+                line += oldPath;
+                Memo->Add(line);
+            }
+        }
+    });
+}

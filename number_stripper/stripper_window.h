@@ -1,0 +1,59 @@
+#pragma once
+// The number stripper's one window: a folder browser, a preview of the names
+// the files would get without their leading numbers, and the renaming itself.
+
+#include <QWidget>
+
+class QPushButton;
+
+namespace platform {
+class DirectoryListBox;
+class FileListBox;
+class DriveComboBox;
+class Memo;
+} // namespace platform
+
+/// The window Form1 (stripper_window.ui). It keeps no state of its own: the
+/// folder is the browser's, the names are the file list's, and the results
+/// live only as the memo's lines.
+///
+/// Neither button is the window's default: Enter presses a button only while
+/// it has the focus, Esc presses neither. (The buttons are auto-default for
+/// that: outside a dialog this lets the focused one, and only it, take Enter.)
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The controls of the form, in its order; owned by the window.
+    platform::DirectoryListBox* Dirlist;
+    platform::FileListBox* Filelist;
+    platform::DriveComboBox* Drive;
+    QPushButton* Button1;
+    platform::Memo* Memo;
+    QPushButton* Button2;
+
+public slots:
+    /// "Vorschau": the memo shows, for every entry of the file list in its
+    /// order, the name the stripping rule gives it (the rule's result as is,
+    /// its error text included). Nothing on disk changes; the folder need not
+    /// exist any more.
+    void Button1Click();
+
+    /// "Ausführung": makes the folder the working directory (when it cannot be
+    /// entered, the error box shows why, nothing is renamed and the memo stays
+    /// empty), then takes the file list's entries in order, each renamed
+    /// before the next is looked at, and adds one line for each:
+    /// - the new full path when the file took its stripped name;
+    /// - "Fehler beim Umbenennen! " and the old full path when the rename was
+    ///   refused (the name is taken, access is denied, the file is gone); an
+    ///   existing entry is never replaced;
+    /// - the error text of the rule directly followed by the old full path
+    ///   when the name strips to nothing; that file keeps its name;
+    /// - the full path alone when the rule leaves the name as it is; no rename
+    ///   is attempted.
+    /// Full paths are the folder, "/" and the name. The file list is not read
+    /// again afterwards.
+    void Button2Click();
+};

@@ -1,0 +1,463 @@
+// The stripper window on small folders: what the preview and the execution
+// show, and what is on disk afterwards.
+
+#include "stripper_window.h"
+
+#include "test_support.h"
+
+#include "platform/core/files.h"
+#include "platform/core/process.h"
+#include "platform/widgets/display.h"
+#include "platform/widgets/folder_browser.h"
+#include "platform/widgets/memo.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::ScratchFolder;
+
+namespace {
+
+const QByteArray kContentOf = "content of ";
+const QByteArray kFrom = " <- ";
+
+// Fixture entries: "name" is a file holding "content of name", "name/" a folder.
+void Build(const ScratchFolder& dir, const QByteArrayList& entries) {
+    for (const QByteArray& entry : entries) {
+        if (entry.endsWith('/'))
+            dir.AddFolder(entry.chopped(1).toStdString());
+        else
+            dir.AddFile(entry.toStdString(), (kContentOf + entry).toStdString());
+    }
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What the folder holds, in the fixture's notation: "name/" for a folder,
+// "name" for a file with its own content, "name <- origin" for a file that
+// holds what the fixture put into `origin`.
+QByteArrayList Disk(const ScratchFolder& dir) {
+    QByteArrayList out;
+    for (const std::string& name : dir.Names()) {
+        const QByteArray n = QByteArray::fromStdString(name);
+        if (IsFolder(dir / name)) {
+            out << n + '/';
+            continue;
+        }
+        const QByteArray content = QByteArray::fromStdString(dir.Read(name));
+        if (!content.startsWith(kContentOf))
+            out << n + " holds " + content;
+        else if (content.mid(kContentOf.size()) == n)
+            out << n;
+        else
+            out << n + kFrom + content.mid(kContentOf.size());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QByteArrayList Sorted(QByteArrayList list) {
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+QByteArrayList Lines(const platform::Memo& memo) {
+    QByteArrayList out;
+    for (int i = 0; i < memo.LineCount(); ++i)
+        out << QByteArray::fromStdString(memo.Line(i));
+    return out;
+}
+
+// Expected lines name the folder as "@".
+QByteArrayList InFolder(QByteArrayList lines, const std::string& folder) {
+    for (QByteArray& line : lines)
+        line.replace('@', QByteArray::fromStdString(folder));
+    return lines;
+}
+
+QString Shown(const QByteArrayList& lines) {
+    QStringList shown;
+    for (const QByteArray& line : lines)
+        shown << platform::ToDisplay(line.toStdString());
+    return shown.join(QLatin1Char('\n'));
+}
+
+// Lets the memo put the lines it collected on screen.
+void Settle() {
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestStripperWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { start_ = platform::CurrentDirectory(); }
+    // Entering a folder makes it the working directory; each test starts afresh.
+    void cleanup() { platform::ChangeDirectory(start_); }
+
+    void layout_data();
+    void layout();
+    void controls();
+    void tabOrder();
+    void keys_data();
+    void keys();
+
+    void previewAndExecution_data();
+    void previewAndExecution();
+    void executionTwiceWithoutRereading();
+    void folderRemovedAfterListing();
+    void readOnlyFolder();
+    void folderWithoutFiles_data();
+    void folderWithoutFiles();
+
+private:
+    std::string start_;
+};
+
+void TestStripperWindow::layout_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("Dirlist") << "Dirlist" << QRect(5, 5, 161, 276);
+    QTest::newRow("Filelist") << "Filelist" << QRect(170, 5, 216, 271);
+    QTest::newRow("Drive") << "Drive" << QRect(15, 290, 145, 19);
+    QTest::newRow("Button1") << "Button1" << QRect(195, 290, 75, 25);
+    QTest::newRow("Memo") << "Memo" << QRect(395, 5, 311, 276);
+    QTest::newRow("Button2") << "Button2" << QRect(275, 290, 75, 25);
+}
+
+// The designed places hold when the window is shown and when it is resized:
+// nothing is laid out or anchored to the window's edges.
+void TestStripperWindow::layout() {
+    QFETCH(QString, control);
+    QFETCH(QRect, geometry);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form.pos(), QPoint(221, 177));
+    QCOMPARE(form.size(), QSize(719, 390));
+
+    auto* widget = form.findChild<QWidget*>(control);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->parentWidget(), &form);
+    QCOMPARE(widget->geometry(), geometry);
+    form.resize(900, 600);
+    QCOMPARE(form.size(), QSize(900, 600));
+    QCOMPARE(widget->geometry(), geometry);
+    form.resize(400, 200);
+    QCOMPARE(widget->geometry(), geometry);
+}
+
+void TestStripperWindow::controls() {
+    TForm1 form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Zahlen löschen!"));
+
+    // The fields are the form's controls, and the browser is linked.
+    QCOMPARE(form.Dirlist->objectName(), QStringLiteral("Dirlist"));
+    QCOMPARE(form.Filelist->objectName(), QStringLiteral("Filelist"));
+    QCOMPARE(form.Drive->objectName(), QStringLiteral("Drive"));
+    QCOMPARE(form.Button1->objectName(), QStringLiteral("Button1"));
+    QCOMPARE(form.Memo->objectName(), QStringLiteral("Memo"));
+    QCOMPARE(form.Button2->objectName(), QStringLiteral("Button2"));
+    QCOMPARE(form.Dirlist->FileList(), form.Filelist);
+    QCOMPARE(form.Drive->DirList(), form.Dirlist);
+    QCOMPARE(form.Dirlist->ItemHeight(), 16);
+    QCOMPARE(form.Filelist->ItemHeight(), 13);
+    // The browser starts on the working directory.
+    QCOMPARE(form.Dirlist->Directory(), platform::CurrentDirectory());
+
+    QCOMPARE(form.Button1->text(), QStringLiteral("Vorschau"));
+    QCOMPARE(form.Button2->text(), QStringLiteral("Ausführung"));
+    QVERIFY(!form.Button1->isDefault());
+    QVERIFY(!form.Button2->isDefault());
+
+    // One line "Memo", editable, scroll bars both ways, long lines unwrapped.
+    QCOMPARE(form.Memo->toPlainText(), QStringLiteral("Memo"));
+    QVERIFY(!form.Memo->isReadOnly());
+    QCOMPARE(form.Memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(form.Memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(form.Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+    // Sizeable: no fixed size.
+    QCOMPARE(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+// Tab walks the controls in the designed order, also out of the memo.
+void TestStripperWindow::tabOrder() {
+    TForm1 form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QList<QWidget*> order = {form.Dirlist, form.Filelist, form.Drive,
+                                   form.Button1, form.Memo,     form.Button2};
+    form.Dirlist->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), form.Dirlist);
+    for (int step = 1; step <= order.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order[step % order.size()]);
+    }
+    QCOMPARE(form.Memo->toPlainText(), QStringLiteral("Memo"));
+}
+
+void TestStripperWindow::keys_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QByteArrayList>("lines"); // what the memo collected; "@" is the folder
+    const QByteArrayList none;
+    const QByteArrayList preview = {"A.mp3"};
+    const QByteArrayList execution = {"@/A.mp3"};
+    QTest::newRow("Enter on Vorschau") << "Button1" << int(Qt::Key_Enter) << preview;
+    QTest::newRow("Return on Vorschau") << "Button1" << int(Qt::Key_Return) << preview;
+    QTest::newRow("Space on Vorschau") << "Button1" << int(Qt::Key_Space) << preview;
+    QTest::newRow("Return on Ausführung") << "Button2" << int(Qt::Key_Return) << execution;
+    QTest::newRow("Esc on Vorschau") << "Button1" << int(Qt::Key_Escape) << none;
+    QTest::newRow("Esc on Ausführung") << "Button2" << int(Qt::Key_Escape) << none;
+    QTest::newRow("Return on the file list") << "Filelist" << int(Qt::Key_Return) << none;
+    QTest::newRow("Return in the memo") << "Memo" << int(Qt::Key_Return) << none;
+    QTest::newRow("Esc in the memo") << "Memo" << int(Qt::Key_Escape) << none;
+}
+
+// Enter presses a button only while it has the focus; Esc presses neither.
+void TestStripperWindow::keys() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QByteArrayList, lines);
+    ScratchFolder dir;
+    Build(dir, {"01 A.mp3"});
+    TForm1 form;
+    form.Dirlist->SetDirectory(dir.path());
+    const std::string folder = form.Dirlist->Directory();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* target = form.findChild<QWidget*>(focus);
+    QVERIFY(target != nullptr);
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, static_cast<Qt::Key>(key));
+    QCOMPARE(Lines(*form.Memo), InFolder(lines, folder));
+}
+
+void TestStripperWindow::previewAndExecution_data() {
+    // Fixture entries as in Build; preview lines; execution lines (the folder
+    // is "@"); what is on disk afterwards, in Disk's notation.
+    QTest::addColumn<QByteArrayList>("before");
+    QTest::addColumn<QByteArrayList>("preview");
+    QTest::addColumn<QByteArrayList>("execution");
+    QTest::addColumn<QByteArrayList>("after");
+
+    const QByteArray e = "Fehler bei Konvertierung!";
+    const QByteArray refused = "Fehler beim Umbenennen! ";
+
+    QTest::newRow("digits and a blank")
+        << QByteArrayList{"01 Title.mp3"} << QByteArrayList{"Title.mp3"}
+        << QByteArrayList{"@/Title.mp3"} << QByteArrayList{"Title.mp3 <- 01 Title.mp3"};
+    QTest::newRow("digits and a hyphen")
+        << QByteArrayList{"02-Song.ogg"} << QByteArrayList{"Song.ogg"}
+        << QByteArrayList{"@/Song.ogg"} << QByteArrayList{"Song.ogg <- 02-Song.ogg"};
+    QTest::newRow("a separator alone in front")
+        << QByteArrayList{" Lead.txt", "-Dash.txt"} << QByteArrayList{"Lead.txt", "Dash.txt"}
+        << QByteArrayList{"@/Lead.txt", "@/Dash.txt"}
+        << QByteArrayList{"Dash.txt <- -Dash.txt", "Lead.txt <-  Lead.txt"};
+    QTest::newRow("only the first separator goes")
+        << QByteArrayList{"007 - Bond.avi", "12  Two.mp3"}
+        << QByteArrayList{"- Bond.avi", " Two.mp3"} << QByteArrayList{"@/- Bond.avi", "@/ Two.mp3"}
+        << QByteArrayList{"- Bond.avi <- 007 - Bond.avi", " Two.mp3 <- 12  Two.mp3"};
+    QTest::newRow("digits before anything else stay")
+        << QByteArrayList{"01_Title.mp3", "1984.mp3", "2Pac.mp3"}
+        << QByteArrayList{"01_Title.mp3", "1984.mp3", "2Pac.mp3"}
+        << QByteArrayList{"@/01_Title.mp3", "@/1984.mp3", "@/2Pac.mp3"}
+        << QByteArrayList{"01_Title.mp3", "1984.mp3", "2Pac.mp3"};
+    QTest::newRow("no number") << QByteArrayList{"Plain.txt"} << QByteArrayList{"Plain.txt"}
+                               << QByteArrayList{"@/Plain.txt"} << QByteArrayList{"Plain.txt"};
+    QTest::newRow("names that strip to nothing keep theirs")
+        << QByteArrayList{"12", "12-", "-"} << QByteArrayList{e + "-", e + "12", e + "12-"}
+        << QByteArrayList{e + "@/-", e + "@/12", e + "@/12-"} << QByteArrayList{"-", "12", "12-"};
+    QTest::newRow("two names strip to one")
+        << QByteArrayList{"02 Intro.mp3", "01 Intro.mp3"}
+        << QByteArrayList{"Intro.mp3", "Intro.mp3"}
+        << QByteArrayList{"@/Intro.mp3", refused + "@/02 Intro.mp3"}
+        << QByteArrayList{"02 Intro.mp3", "Intro.mp3 <- 01 Intro.mp3"};
+    QTest::newRow("a folder holds the new name")
+        << QByteArrayList{"01 Title.mp3", "Title.mp3/"} << QByteArrayList{"Title.mp3"}
+        << QByteArrayList{refused + "@/01 Title.mp3"}
+        << QByteArrayList{"01 Title.mp3", "Title.mp3/"};
+    QTest::newRow("a hidden file holds the new name")
+        << QByteArrayList{"01 .x", ".x"} << QByteArrayList{".x"}
+        << QByteArrayList{refused + "@/01 .x"} << QByteArrayList{".x", "01 .x"};
+    QTest::newRow("a file later in the list holds the new name")
+        << QByteArrayList{"01 02 Song.mp3", "02 Song.mp3"}
+        << QByteArrayList{"02 Song.mp3", "Song.mp3"}
+        << QByteArrayList{refused + "@/01 02 Song.mp3", "@/Song.mp3"}
+        << QByteArrayList{"01 02 Song.mp3", "Song.mp3 <- 02 Song.mp3"};
+    QTest::newRow("a name freed earlier in the list is taken")
+        << QByteArrayList{"1 X.mp3", "2 1 X.mp3"} << QByteArrayList{"X.mp3", "1 X.mp3"}
+        << QByteArrayList{"@/X.mp3", "@/1 X.mp3"}
+        << QByteArrayList{"1 X.mp3 <- 2 1 X.mp3", "X.mp3 <- 1 X.mp3"};
+    QTest::newRow("folders are not listed")
+        << QByteArrayList{"01 Sub/", "02 File.txt"} << QByteArrayList{"File.txt"}
+        << QByteArrayList{"@/File.txt"} << QByteArrayList{"01 Sub/", "File.txt <- 02 File.txt"};
+    QTest::newRow("not valid UTF-8")
+        << QByteArrayList{"07 Caf\xe9.mp3", "08 \xff\xfe", "\xe4 09.mp3"}
+        << QByteArrayList{"Caf\xe9.mp3", "\xff\xfe", "\xe4 09.mp3"}
+        << QByteArrayList{"@/Caf\xe9.mp3", "@/\xff\xfe", "@/\xe4 09.mp3"}
+        << QByteArrayList{"Caf\xe9.mp3 <- 07 Caf\xe9.mp3", "\xe4 09.mp3",
+                          "\xff\xfe <- 08 \xff\xfe"};
+    QTest::newRow("list order is the file list's, ignoring case")
+        << QByteArrayList{"b.txt", "A.txt", "01 c.txt"} << QByteArrayList{"c.txt", "A.txt", "b.txt"}
+        << QByteArrayList{"@/c.txt", "@/A.txt", "@/b.txt"}
+        << QByteArrayList{"A.txt", "b.txt", "c.txt <- 01 c.txt"};
+}
+
+void TestStripperWindow::previewAndExecution() {
+    QFETCH(QByteArrayList, before);
+    QFETCH(QByteArrayList, preview);
+    QFETCH(QByteArrayList, execution);
+    QFETCH(QByteArrayList, after);
+
+    ScratchFolder dir;
+    Build(dir, before);
+    const QByteArrayList untouched = Disk(dir);
+    TForm1 form;
+    form.Dirlist->SetDirectory(dir.path());
+    const std::string folder = form.Dirlist->Directory();
+
+    form.Button1->click();
+    QCOMPARE(Lines(*form.Memo), preview);
+    Settle();
+    QCOMPARE(form.Memo->toPlainText(), Shown(preview));
+    QCOMPARE(Disk(dir), untouched);
+
+    form.Button2->click();
+    const QByteArrayList lines = InFolder(execution, folder);
+    QCOMPARE(Lines(*form.Memo), lines);
+    Settle();
+    QCOMPARE(form.Memo->toPlainText(), Shown(lines));
+    QCOMPARE(Disk(dir), Sorted(after));
+}
+
+// The file list keeps the old names after an execution: a preview shows what
+// it showed before, and a second execution finds the renamed files gone.
+void TestStripperWindow::executionTwiceWithoutRereading() {
+    ScratchFolder dir;
+    Build(dir, {"01 A.mp3", "B.txt", "02 C.mp3"});
+    TForm1 form;
+    form.Dirlist->SetDirectory(dir.path());
+    const std::string folder = form.Dirlist->Directory();
+    const QByteArrayList preview = {"A.mp3", "C.mp3", "B.txt"};
+    const QByteArrayList renamed = {"A.mp3 <- 01 A.mp3", "B.txt", "C.mp3 <- 02 C.mp3"};
+
+    form.Button1->click();
+    QCOMPARE(Lines(*form.Memo), preview);
+    form.Button2->click();
+    QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3", "@/C.mp3", "@/B.txt"}, folder));
+    QCOMPARE(Disk(dir), renamed);
+    QCOMPARE(form.Filelist->Count(), 3);
+    QCOMPARE(form.Filelist->Item(0), std::string("01 A.mp3"));
+
+    form.Button1->click();
+    QCOMPARE(Lines(*form.Memo), preview);
+    form.Button2->click();
+    QCOMPARE(Lines(*form.Memo), InFolder({"Fehler beim Umbenennen! @/01 A.mp3",
+                                          "Fehler beim Umbenennen! @/02 C.mp3", "@/B.txt"},
+                                         folder));
+    QCOMPARE(Disk(dir), renamed);
+}
+
+void TestStripperWindow::folderRemovedAfterListing() {
+    ScratchFolder dir;
+    dir.AddFolder("Album");
+    Build(dir, {"Album/01 A.mp3", "Album/02 B.mp3"});
+    TForm1 form;
+    form.Dirlist->SetDirectory(dir / "Album");
+    const std::string album = form.Dirlist->Directory();
+    QCOMPARE(form.Filelist->Count(), 2);
+
+    platform::ChangeDirectory(dir.path());
+    QCOMPARE(::unlink((album + "/01 A.mp3").c_str()), 0);
+    QCOMPARE(::unlink((album + "/02 B.mp3").c_str()), 0);
+    QCOMPARE(::rmdir(album.c_str()), 0);
+
+    const QList<testsupport::SeenBox> boxes =
+        testsupport::RunClosingBoxes([&] { form.Button2->click(); });
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title,
+             platform::ToDisplay(platform::ApplicationTitle(platform::ExecutablePath())));
+    QCOMPARE(boxes[0].text, QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(boxes[0].icon, static_cast<int>(QMessageBox::Critical));
+    QCOMPARE(boxes[0].buttons, QStringList{QStringLiteral("OK")});
+    QCOMPARE(form.Memo->LineCount(), 0);
+    Settle();
+    QCOMPARE(form.Memo->toPlainText(), QString());
+    // Nothing was renamed anywhere, and nothing else moved.
+    QCOMPARE(Disk(dir), QByteArrayList());
+    QCOMPARE(platform::CurrentDirectory(), album.substr(0, album.rfind('/')));
+    QCOMPARE(form.Dirlist->Directory(), album);
+
+    form.Button1->click();
+    QCOMPARE(Lines(*form.Memo), QByteArrayList({"A.mp3", "B.mp3"}));
+}
+
+void TestStripperWindow::readOnlyFolder() {
+    if (::geteuid() == 0)
+        QSKIP("root may rename in a read-only folder; run as another user to check refusals");
+    ScratchFolder dir;
+    Build(dir, {"01 A.mp3", "B.txt"});
+    TForm1 form;
+    form.Dirlist->SetDirectory(dir.path());
+    const std::string folder = form.Dirlist->Directory();
+    QCOMPARE(::chmod(dir.path().c_str(), 0555), 0);
+
+    form.Button2->click();
+    ::chmod(dir.path().c_str(), 0755);
+    QCOMPARE(Lines(*form.Memo),
+             InFolder({"Fehler beim Umbenennen! @/01 A.mp3", "@/B.txt"}, folder));
+    QCOMPARE(Disk(dir), QByteArrayList({"01 A.mp3", "B.txt"}));
+}
+
+void TestStripperWindow::folderWithoutFiles_data() {
+    QTest::addColumn<QByteArrayList>("entries");
+    QTest::addColumn<bool>("execute");
+    const QByteArrayList nothing;
+    const QByteArrayList unlisted = {"01 Sub/", ".01 Hidden"};
+    QTest::newRow("empty, Vorschau") << nothing << false;
+    QTest::newRow("empty, Ausführung") << nothing << true;
+    QTest::newRow("folders and hidden files, Vorschau") << unlisted << false;
+    QTest::newRow("folders and hidden files, Ausführung") << unlisted << true;
+}
+
+// The first press takes away the initial "Memo" even when it adds nothing.
+void TestStripperWindow::folderWithoutFiles() {
+    QFETCH(QByteArrayList, entries);
+    QFETCH(bool, execute);
+    ScratchFolder dir;
+    Build(dir, entries);
+    TForm1 form;
+    form.Dirlist->SetDirectory(dir.path());
+    QCOMPARE(form.Memo->toPlainText(), QStringLiteral("Memo"));
+
+    (execute ? form.Button2 : form.Button1)->click();
+    Settle();
+    QCOMPARE(form.Memo->LineCount(), 0);
+    QCOMPARE(form.Memo->toPlainText(), QString());
+    QCOMPARE(Disk(dir), Sorted(entries));
+}
+
+QTEST_MAIN(TestStripperWindow)
+#include "tst_stripper_window.moc"
