@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,9 @@ const char kDefaultFileManager[] = "xdg-open";
 
 std::mutex g_commandMutex;
 std::string g_fileManagerCommand; // "" stands for kDefaultFileManager
+
+std::mutex g_argumentsMutex;
+std::optional<std::vector<std::string>> g_commandLineOverride;
 
 std::string FileManagerCommand() {
     const std::lock_guard<std::mutex> lock(g_commandMutex);
@@ -94,11 +98,59 @@ std::string ApplicationTitle(const std::string& exe) {
     return title;
 }
 
+std::vector<std::string> CommandLineArguments() {
+    {
+        const std::lock_guard<std::mutex> lock(g_argumentsMutex);
+        if (g_commandLineOverride)
+            return *g_commandLineOverride;
+    }
+    const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    // The file reports size 0: read until the end, however long it is.
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+
+    // Every argument ends in a NUL, so an empty argument is a NUL of its own.
+    // A last piece without its NUL (a process that rewrote its command line)
+    // still counts.
+    std::vector<std::string> args;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\0', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        args.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return args;
+}
+
+int ArgumentCount(const std::vector<std::string>& args) {
+    std::size_t after = 1;
+    while (after < args.size() && !args[after].empty())
+        ++after;
+    return args.empty() ? 0 : static_cast<int>(after - 1);
+}
+
 int ArgumentCount(int argc, const char* const* argv) {
     int count = 0;
     while (count + 1 < argc && argv[count + 1] != nullptr && argv[count + 1][0] != '\0')
         ++count;
     return count;
+}
+
+std::string FirstArgument(const std::vector<std::string>& args) {
+    return ArgumentCount(args) >= 1 ? args[1] : std::string();
 }
 
 std::string FirstArgument(int argc, const char* const* argv) {
@@ -146,6 +198,11 @@ namespace testing {
 void SetFileManagerCommand(std::string program) {
     const std::lock_guard<std::mutex> lock(g_commandMutex);
     g_fileManagerCommand = std::move(program);
+}
+
+void SetCommandLineArguments(std::optional<std::vector<std::string>> args) {
+    const std::lock_guard<std::mutex> lock(g_argumentsMutex);
+    g_commandLineOverride = std::move(args);
 }
 } // namespace testing
 

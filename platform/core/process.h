@@ -2,7 +2,9 @@
 // What the programs need to know about their own process, and the start of
 // the desktop's file manager.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -18,11 +20,19 @@ std::string IniPathFor(const std::string& exe);
 /// before its first ".", every character after the first in lower case.
 std::string ApplicationTitle(const std::string& exe);
 
-/// The number of arguments after the program name, counted up to the first
-/// empty one.
+/// The process's command line as raw bytes, the program name first: the
+/// arguments exactly as the process was started with them (from
+/// /proc/self/cmdline), whatever the toolkit later takes out of argv. Empty
+/// when the system does not tell.
+std::vector<std::string> CommandLineArguments();
+
+/// The number of arguments after the program name (`args` begins with the
+/// program name), counted up to the first empty one.
+int ArgumentCount(const std::vector<std::string>& args);
 int ArgumentCount(int argc, const char* const* argv);
 
-/// The first argument after the program name, or "" when there is none.
+/// The first argument after the program name, or "" when ArgumentCount is 0.
+std::string FirstArgument(const std::vector<std::string>& args);
 std::string FirstArgument(int argc, const char* const* argv);
 
 /// Starts the desktop's file manager (xdg-open) on `folder`, passed as its one
@@ -34,6 +44,10 @@ namespace testing {
 /// Makes StartFileManager run `program` (a path, or a name looked up in PATH)
 /// instead of xdg-open; "" restores xdg-open.
 void SetFileManagerCommand(std::string program);
+
+/// Makes CommandLineArguments return `args` (program name first) instead of
+/// the real command line; std::nullopt restores the real one.
+void SetCommandLineArguments(std::optional<std::vector<std::string>> args);
 } // namespace testing
 
 } // namespace platform

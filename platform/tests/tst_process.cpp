@@ -17,6 +17,7 @@ Q_DECLARE_METATYPE(std::vector<std::string>)
 namespace {
 
 const char kPrintExecutablePath[] = "--print-executable-path";
+const char kPrintCommandLine[] = "--print-command-line";
 
 QByteArray Bytes(const std::string& text) {
     return QByteArray::fromStdString(text);
@@ -164,6 +165,78 @@ private slots:
         const int argc = int(args.size());
         QCOMPARE(platform::ArgumentCount(argc, argv.data()), count);
         QCOMPARE(Bytes(platform::FirstArgument(argc, argv.data())), Bytes(first));
+        QCOMPARE(platform::ArgumentCount(args), count);
+        QCOMPARE(Bytes(platform::FirstArgument(args)), Bytes(first));
+    }
+
+    // The command line comes back byte for byte as exec passed it, empty
+    // arguments in their places.
+    void commandLineFromTheSystem_data() {
+        QTest::addColumn<std::vector<std::string>>("args");
+        const auto row = [](const char* tag, std::vector<std::string> args) {
+            QTest::newRow(tag) << args;
+        };
+        row("no further argument", {});
+        row("blanks and quotes", {"/a b/Artist - Titel.mp3", "\"q\" 'x'"});
+        row("not UTF-8", {"caf\xE9 - \xFF"});
+        row("empty ones", {"", "a", "", ""});
+        row("option look-alikes", {"-platform", "--", "-"});
+        row("newline", {"a\nb\n"});
+        row("long", {std::string(100000, 'x')});
+    }
+
+    void commandLineFromTheSystem() {
+        QFETCH(std::vector<std::string>, args);
+        const std::string self = platform::ExecutablePath();
+        std::vector<std::string> expected = {self, kPrintCommandLine};
+        expected.insert(expected.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : expected)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        int out[2];
+        QCOMPARE(::pipe(out), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execv(self.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string printed;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            QVERIFY(n > 0);
+            printed.append(buffer, std::size_t(n));
+        }
+        ::close(out[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        const std::vector<std::string> seen = SplitAtNul(printed);
+        QCOMPARE(seen.size(), expected.size());
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            QCOMPARE(Bytes(seen[i]), Bytes(expected[i]));
+    }
+
+    void commandLineSeam() {
+        const std::vector<std::string> set = {"prefixdrop", "", "x"};
+        platform::testing::SetCommandLineArguments(set);
+        const std::vector<std::string> seen = platform::CommandLineArguments();
+        platform::testing::SetCommandLineArguments(std::nullopt);
+        QVERIFY(seen == set);
+
+        // Restored: the real command line names this program first.
+        const std::vector<std::string> real = platform::CommandLineArguments();
+        QVERIFY(!real.empty());
+        QVERIFY(QByteArray::fromStdString(real.front()).endsWith("tst_process"));
     }
 
     void executablePath() {
@@ -283,6 +356,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], kPrintExecutablePath) == 0) {
         const std::string path = platform::ExecutablePath();
         std::fwrite(path.data(), 1, path.size(), stdout);
+        return 0;
+    }
+    // The child of commandLineFromTheSystem prints what it was started with.
+    if (argc >= 2 && std::strcmp(argv[1], kPrintCommandLine) == 0) {
+        for (const std::string& arg : platform::CommandLineArguments())
+            std::fwrite(arg.c_str(), 1, arg.size() + 1, stdout);
         return 0;
     }
     TestProcess test;

@@ -1,0 +1,86 @@
+#include "renamer_window.h"
+
+#include "target_name.h"
+#include "ui_renamer_window.h"
+
+#include "platform/core/files.h"
+#include "platform/core/process.h"
+#include "platform/widgets/dispatch.h"
+#include "platform/widgets/form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include <string>
+#include <vector>
+
+namespace {
+const char kRenameFailed[] = "Fehler beim Umbenennen!";
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
+    ui_->setupUi(this);
+    von = ui_->von;
+    nach = ui_->nach;
+    Label1 = ui_->Label1;
+    Label2 = ui_->Label2;
+    Button1 = ui_->Button1;
+
+    // A close button, but nothing to minimise or maximise: the size is fixed
+    // (the .ui sets minimum = maximum).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    von->setFocus();
+    platform::PrepareForm(this, 285, 229);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::setVisible(bool visible) {
+    if (visible && !showHandled_) {
+        showHandled_ = true;
+        FormShow();
+        if (closed_) {
+            // The run is over before anything reached the screen. The loop
+            // that would end with the window's close has not started yet, so
+            // ask it to end as soon as it starts.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+            return;
+        }
+    }
+    QWidget::setVisible(visible);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        closed_ = true;
+}
+
+void TForm1::Button1Click() {
+    platform::Dispatch([&] {
+        // Exactly what stands there: the user types the whole target path.
+        const std::string newPath = nach->Text();
+        const std::string oldPath = von->Text();
+        if (!platform::RenameNoReplace(oldPath, newPath).ok)
+            platform::ShowMessage(kRenameFailed);
+    });
+    // One attempt per run, whatever came of it.
+    close();
+}
+
+void TForm1::FormShow() {
+    platform::Dispatch([&] {
+        const std::vector<std::string> args = platform::CommandLineArguments();
+        if (platform::ArgumentCount(args) == 0)
+            return;
+        von->SetText(platform::FirstArgument(args));
+        DeriveTargetName();
+        Button1Click();
+    });
+}
+
+void TForm1::DeriveTargetName() {
+    nach->SetText(TargetPath(von->Text(), platform::kNativePathStyle));
+}

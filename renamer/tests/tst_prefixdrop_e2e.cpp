@@ -1,0 +1,296 @@
+// The built program as a user's shell starts it, on the private Xvfb display:
+// raw-byte arguments through exec, windows found and driven with xdotool.
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Args = std::vector<std::string>;
+Q_DECLARE_METATYPE(Args)
+
+namespace {
+
+const char kMainTitle[] = "^Umbennenen$";
+const char kBoxTitle[] = "^prefixdrop$";
+const int kStillRunning = -1000;
+
+std::string Program() {
+    const char* dir = std::getenv("TIDY_BIN_DIR");
+    return std::string(dir != nullptr ? dir : ".") + "/prefixdrop";
+}
+
+// A temporary folder with raw-byte names, removed afterwards (by rm, which
+// handles any name and never follows links).
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = "/tmp/tidy-e2e-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~Scratch() {
+        if (!path_.empty())
+            QProcess::execute(QStringLiteral("rm"),
+                              {QStringLiteral("-rf"), QString::fromStdString(path_)});
+    }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+bool WriteFile(const std::string& path, const std::string& content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, content.data(), content.size()) == ssize_t(content.size());
+    return ::close(fd) == 0 && ok;
+}
+
+// The file's content, "<missing>" when there is no such file.
+QByteArray ReadFile(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return "<missing>";
+    QByteArray content;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        content.append(buffer, n);
+    std::fclose(file);
+    return content;
+}
+
+// The program, started with exec so that every argument arrives as the exact
+// bytes given (a QStringList could not carry names that are not UTF-8).
+class Run {
+public:
+    Run(const Args& args, const std::string& workingDirectory) {
+        std::vector<std::string> all = {Program()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const std::string file = all.front();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::chdir(workingDirectory.c_str()) != 0)
+                ::_exit(126);
+            ::execv(file.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Run() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+
+    /// The exit status once the program has ended, kStillRunning while it still
+    /// runs after `timeoutMs`.
+    int Wait(int timeoutMs) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!status_) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_)
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            else if (done < 0 && errno != EINTR)
+                status_ = -1;
+            else if (timer.elapsed() > timeoutMs)
+                return kStillRunning;
+            else
+                QTest::qSleep(20);
+        }
+        return *status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Runs xdotool; its standard output, std::nullopt when it failed or hung.
+std::optional<QString> Xdotool(const QStringList& args) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), args);
+    if (!xdotool.waitForFinished(10000)) {
+        xdotool.kill();
+        xdotool.waitForFinished();
+        return std::nullopt;
+    }
+    if (xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
+}
+
+// Every window whose name matches, mapped or not.
+QStringList Windows(const char* nameRegex) {
+    const std::optional<QString> found = Xdotool(
+        {QStringLiteral("search"), QStringLiteral("--name"), QString::fromLatin1(nameRegex)});
+    return found ? found->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
+// The first mapped window whose name matches, "" when none came up in time.
+QString WaitForWindow(const char* nameRegex, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const std::optional<QString> found =
+            Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QString::fromLatin1(nameRegex)});
+        if (found && !found->isEmpty())
+            return found->section(QLatin1Char('\n'), 0, 0);
+        QTest::qSleep(100);
+    } while (timer.elapsed() < timeoutMs);
+    return {};
+}
+
+bool Focus(const QString& window) {
+    return Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).has_value();
+}
+
+} // namespace
+
+class TestPrefixdropEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "run under tools/with-xvfb");
+        QVERIFY2(::access(Program().c_str(), X_OK) == 0, Program().c_str());
+    }
+
+    void commandLineRun_data() {
+        QTest::addColumn<std::string>("folder"); // made under the scratch folder first, "" none
+        QTest::addColumn<std::string>("source");
+        QTest::addColumn<std::string>("target");
+        QTest::addColumn<bool>("relative"); // pass the source relative to the working directory
+        QTest::newRow("plain") << std::string() << std::string("Artist - Titel.mp3")
+                               << std::string("Titel.mp3") << false;
+        QTest::newRow("blanks in the folder")
+            << std::string("My Music") << std::string("My Music/Best of - Song 1.ogg")
+            << std::string("My Music/Song 1.ogg") << false;
+        QTest::newRow("not UTF-8")
+            << std::string("caf\xE9") << std::string("caf\xE9/\xC4rzte - \xFF.mp3")
+            << std::string("caf\xE9/\xFF.mp3") << false;
+        QTest::newRow("leading hyphen")
+            << std::string() << std::string("-x - Titel.mp3") << std::string("Titel.mp3") << true;
+    }
+
+    // Renamed, content intact, ended at once with status 0, no window left.
+    void commandLineRun() {
+        QFETCH(std::string, folder);
+        QFETCH(std::string, source);
+        QFETCH(std::string, target);
+        QFETCH(bool, relative);
+        const Scratch scratch;
+        QVERIFY(!scratch.path().empty());
+        if (!folder.empty())
+            QCOMPARE(::mkdir((scratch / folder).c_str(), 0755), 0);
+        const std::string content = "ID3 content of " + source;
+        QVERIFY(WriteFile(scratch / source, content));
+
+        QElapsedTimer timer;
+        timer.start();
+        Run run({relative ? source : scratch / source}, scratch.path());
+        QVERIFY(run.started());
+        QCOMPARE(run.Wait(15000), 0);
+        QVERIFY2(timer.elapsed() < 10000, "the run did not end at once");
+
+        QCOMPARE(ReadFile(scratch / target), QByteArray::fromStdString(content));
+        QCOMPARE(ReadFile(scratch / source), QByteArray("<missing>"));
+        QVERIFY(Windows(kMainTitle).isEmpty());
+        QVERIFY(Windows(kBoxTitle).isEmpty());
+    }
+
+    void refusedRun_data() {
+        QTest::addColumn<Args>("args");
+        // Both files are made first: "A - T.mp3" and "T.mp3".
+        QTest::newRow("target exists") << Args{"A - T.mp3"};
+        // Were it read as the toolkit's option, the program could not start.
+        QTest::newRow("an option of the toolkit") << Args{"-display", "nowhere:0"};
+    }
+
+    // The message box comes up (and only it), Return closes it, status 0,
+    // both files as they were.
+    void refusedRun() {
+        QFETCH(Args, args);
+        const Scratch scratch;
+        QVERIFY(!scratch.path().empty());
+        QVERIFY(WriteFile(scratch / "A - T.mp3", "new"));
+        QVERIFY(WriteFile(scratch / "T.mp3", "old"));
+
+        Run run(args, scratch.path());
+        QVERIFY(run.started());
+        const QString box = WaitForWindow(kBoxTitle);
+        QVERIFY2(!box.isEmpty(), "no message box");
+        QVERIFY2(Windows(kMainTitle).isEmpty(), "the main window exists");
+        QCOMPARE(run.Wait(300), kStillRunning);
+
+        QVERIFY(Focus(box));
+        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QCOMPARE(run.Wait(15000), 0);
+        QCOMPARE(ReadFile(scratch / "A - T.mp3"), QByteArray("new"));
+        QCOMPARE(ReadFile(scratch / "T.mp3"), QByteArray("old"));
+    }
+
+    // Started with an empty argument: the window at its place; Enter and Esc
+    // do nothing; Tab leads to nach; OK renames what was typed and ends.
+    void manualRun() {
+        const Scratch scratch;
+        QVERIFY(!scratch.path().empty());
+        QVERIFY(WriteFile(scratch / "a.txt", "a"));
+
+        Run run({""}, scratch.path());
+        QVERIFY(run.started());
+        const QString window = WaitForWindow(kMainTitle);
+        QVERIFY2(!window.isEmpty(), "no window");
+        const std::optional<QString> geometry =
+            Xdotool({QStringLiteral("getwindowgeometry"), window});
+        QVERIFY(geometry);
+        QVERIFY2(geometry->contains(QStringLiteral("Position: 285,229")), qPrintable(*geometry));
+        QVERIFY2(geometry->contains(QStringLiteral("Geometry: 365x107")), qPrintable(*geometry));
+
+        QVERIFY(Focus(window));
+        const auto type = [](const std::string& text) {
+            return Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+                            QString::fromStdString(text)})
+                .has_value();
+        };
+        QVERIFY(type(scratch / "a.txt"));
+        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QCOMPARE(run.Wait(500), kStillRunning); // Enter and Esc end nothing
+        QCOMPARE(ReadFile(scratch / "a.txt"), QByteArray("a"));
+
+        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+        QVERIFY(type("b.txt"));
+        QVERIFY(Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                         QStringLiteral("317"), QStringLiteral("82"), QStringLiteral("click"),
+                         QStringLiteral("1")}));
+        QCOMPARE(run.Wait(15000), 0);
+        // A target without folder lands in the working directory.
+        QCOMPARE(ReadFile(scratch / "b.txt"), QByteArray("a"));
+        QCOMPARE(ReadFile(scratch / "a.txt"), QByteArray("<missing>"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrefixdropEndToEnd)
+#include "tst_prefixdrop_e2e.moc"
