@@ -20,6 +20,10 @@ using platform::StringGrid;
 using Gesture = std::function<void(StringGrid*)>;
 Q_DECLARE_METATYPE(Gesture)
 
+// What a program does to the grid in one case.
+using Steps = std::function<void(StringGrid&)>;
+Q_DECLARE_METATYPE(Steps)
+
 namespace {
 
 constexpr int kVisibleRows = 10;
@@ -142,6 +146,33 @@ struct Window {
         QApplication::processEvents();
     }
 };
+
+// Everything the grid shows and reports, for comparing two grids.
+QStringList State(const StringGrid& g) {
+    QStringList state;
+    state << QStringLiteral("rows %1, view rows %2").arg(g.RowCount()).arg(g.model()->rowCount());
+    state << QStringLiteral("current %1,%2, view current %3,%4")
+                 .arg(g.CurrentCol())
+                 .arg(g.CurrentRow())
+                 .arg(g.selectionModel()->currentIndex().column())
+                 .arg(g.selectionModel()->currentIndex().row());
+    const QRect range = Range(&g);
+    state << QStringLiteral("range %1,%2 %3x%4")
+                 .arg(range.x())
+                 .arg(range.y())
+                 .arg(range.width())
+                 .arg(range.height());
+    for (int r = 0; r < g.RowCount() + 3; ++r) {
+        for (int c = 0; c < StringGrid::kColumns; ++c) {
+            state << QStringLiteral("%1,%2: %3 / %4")
+                         .arg(c)
+                         .arg(r)
+                         .arg(QString::fromStdString(g.Cell(c, r)))
+                         .arg(g.model()->data(g.model()->index(r, c)).toString());
+        }
+    }
+    return state;
+}
 
 bool CurrentCellFullyVisible(StringGrid* g) {
     const QRect cell = g->visualRect(g->model()->index(g->CurrentRow(), g->CurrentCol()));
@@ -584,6 +615,135 @@ private slots:
         QCOMPARE(g->RowCount(), kPairs);
         QCOMPARE(g->Cell(1, 54321), std::string("right 54321"));
         QVERIFY(CurrentCellFullyVisible(g));
+    }
+
+    // A batch changes when the view hears of the steps, never what they do.
+    void batchLooksLikeSteps_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QPoint>("current");
+        QTest::addColumn<Steps>("steps");
+
+        QTest::newRow("start over, then a row per pair")
+            << 5 << QPoint(1, 4) << Steps([](StringGrid& g) {
+                   g.SetRowCount(0);
+                   for (int r = 0; r < 8; ++r) {
+                       g.SetCell(0, r, "left " + std::to_string(r));
+                       g.SetCell(1, r, "right " + std::to_string(r));
+                       g.SetRowCount(r + 1);
+                   }
+               });
+        QTest::newRow("rewrite some cells of a column")
+            << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {
+                   for (int r = 0; r < g.RowCount(); r += 2)
+                       g.SetCell(0, r, g.Cell(0, r) + " cut");
+                   g.SetCell(0, 1, "");
+               });
+        QTest::newRow("grow, then shrink below the rows shown")
+            << 4 << QPoint(0, 3) << Steps([](StringGrid& g) {
+                   g.SetCell(1, 1, "changed");
+                   g.SetRowCount(10);
+                   g.SetCell(1, 8, "gone");
+                   g.SetRowCount(2);
+                   g.SetRowCount(6);
+               });
+        QTest::newRow("grow, then shrink only new rows")
+            << 2 << QPoint(1, 1) << Steps([](StringGrid& g) {
+                   g.SetRowCount(10);
+                   g.SetCell(0, 9, "gone");
+                   g.SetRowCount(5);
+                   g.SetCell(0, 4, "kept");
+               });
+        QTest::newRow("current cell into a new row")
+            << 2 << QPoint(0, 0) << Steps([](StringGrid& g) {
+                   g.SetRowCount(7);
+                   g.SetCurrentCell(1, 6);
+                   g.SetCell(0, 6, "new");
+                   g.SetRowCount(9);
+                   g.SetCell(1, 8, "newer");
+               });
+        QTest::newRow("cells written ahead, then reached")
+            << 1 << QPoint(0, 0) << Steps([](StringGrid& g) {
+                   g.SetCell(0, 5, "ahead");
+                   g.SetRowCount(3);
+                   g.SetCell(1, 0, "first");
+                   g.SetRowCount(6);
+               });
+    }
+
+    void batchLooksLikeSteps() {
+        QFETCH(int, rows);
+        QFETCH(QPoint, current);
+        QFETCH(Steps, steps);
+
+        StringGrid plain, batched;
+        for (StringGrid* g : {&plain, &batched}) {
+            g->SetRowCount(rows);
+            for (int r = 0; r < rows; ++r) {
+                g->SetCell(0, r, "a" + std::to_string(r));
+                g->SetCell(1, r, "b" + std::to_string(r));
+            }
+            g->SetCurrentCell(current.x(), current.y());
+        }
+        QSignalSpy clicks(&batched, &StringGrid::cellClick);
+        steps(plain);
+        {
+            const StringGrid::Batch batch(batched);
+            steps(batched);
+            // What the grid itself reports is never behind.
+            QCOMPARE(batched.RowCount(), plain.RowCount());
+            QCOMPARE(batched.CurrentRow(), plain.CurrentRow());
+        }
+        QCOMPARE(State(batched), State(plain));
+        QCOMPARE(clicks.count(), 0);
+    }
+
+    // The point of a batch: one notice for the rows and one for the cells,
+    // given when the outermost batch ends.
+    void batchTellsTheViewOnce() {
+        Window w(1);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.top));
+        StringGrid* g = w.grid;
+        QSignalSpy inserted(g->model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(g->model(), &QAbstractItemModel::dataChanged);
+        {
+            const StringGrid::Batch outer(*g);
+            {
+                const StringGrid::Batch inner(*g);
+                for (int r = 0; r < 1000; ++r) {
+                    g->SetCell(0, r, "x" + std::to_string(r));
+                    g->SetRowCount(r + 1);
+                }
+            }
+            QCOMPARE(inserted.count(), 0);
+            QCOMPARE(changed.count(), 0);
+            QCOMPARE(g->model()->rowCount(), 1);
+        }
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        // The one row the view knew before, the only one it has to repaint.
+        QCOMPARE(changed[0][0].value<QModelIndex>().row(), 0);
+        QVERIFY(changed[0][1].value<QModelIndex>().row() >= 0);
+        QCOMPARE(g->model()->rowCount(), 1000);
+        QCOMPARE(g->model()->data(g->model()->index(999, 0)).toString(), QStringLiteral("x999"));
+        QCOMPARE(g->model()->data(g->model()->index(1, 0)).toString(), QStringLiteral("x1"));
+
+        // Outside a batch every step is told at once, as before.
+        g->SetCell(1, 5, "now");
+        QCOMPARE(changed.count(), 2);
+    }
+
+    // An error that leaves the batch early still brings the view up to date.
+    void batchEndsOnError() {
+        StringGrid grid;
+        try {
+            const StringGrid::Batch batch(grid);
+            grid.SetRowCount(4);
+            grid.SetCell(0, 3, "last");
+            grid.SetCell(2, 0, "no such column");
+        } catch (const platform::Error&) {
+        }
+        QCOMPARE(grid.model()->rowCount(), 4);
+        QCOMPARE(grid.model()->data(grid.model()->index(3, 0)).toString(), QStringLiteral("last"));
     }
 };
 

@@ -38,7 +38,9 @@ const std::string kNoText;
 } // namespace
 
 // The rows shown are [0, rows_); cells_ may reach past them, holding texts
-// written ahead of the row count.
+// written ahead of the row count. Inside a batch the grid may hold more rows
+// (target_) than the view has been told of (rows_), and the view has not yet
+// heard of the changed cells in [dirtyFirst_, dirtyLast_]; Flush() tells it.
 class StringGridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -60,19 +62,31 @@ public:
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     }
 
-    int Rows() const { return rows_; }
+    int Rows() const { return target_; }
 
     void SetRows(int rows) {
-        if (rows > rows_) {
+        if (rows > target_) {
+            if (batches_ > 0) {
+                target_ = rows;
+                return;
+            }
             beginInsertRows({}, rows_, rows - 1);
-            rows_ = rows;
+            rows_ = target_ = rows;
             endInsertRows();
-        } else if (rows < rows_) {
+        } else if (rows < target_) {
+            if (rows >= rows_) {
+                // Only rows the view has not heard of go.
+                target_ = rows;
+                CutCells(rows);
+                return;
+            }
             beginRemoveRows({}, rows, rows_ - 1);
-            rows_ = rows;
-            if (cells_.size() > static_cast<std::size_t>(rows))
-                cells_.resize(static_cast<std::size_t>(rows));
+            rows_ = target_ = rows;
+            CutCells(rows);
             endRemoveRows();
+            dirtyLast_ = std::min(dirtyLast_, rows_ - 1);
+            if (dirtyLast_ < dirtyFirst_)
+                dirtyFirst_ = dirtyLast_ = -1;
         }
     }
 
@@ -94,14 +108,48 @@ public:
         if (cell == text)
             return;
         cell = text;
-        if (row < rows_) {
-            const QModelIndex at = index(row, col);
-            emit dataChanged(at, at, {Qt::DisplayRole});
+        if (row >= rows_)
+            return; // the view reads it when it hears of the row
+        if (batches_ > 0) {
+            dirtyFirst_ = dirtyFirst_ < 0 ? row : std::min(dirtyFirst_, row);
+            dirtyLast_ = std::max(dirtyLast_, row);
+            return;
+        }
+        const QModelIndex at = index(row, col);
+        emit dataChanged(at, at, {Qt::DisplayRole});
+    }
+
+    void BeginBatch() { ++batches_; }
+    void EndBatch() {
+        if (--batches_ == 0)
+            Flush();
+    }
+
+    /// Tells the view of the rows and cells it has not heard of yet.
+    void Flush() {
+        if (target_ > rows_) {
+            beginInsertRows({}, rows_, target_ - 1);
+            rows_ = target_;
+            endInsertRows();
+        }
+        if (dirtyFirst_ >= 0) {
+            const QModelIndex first = index(dirtyFirst_, 0);
+            const QModelIndex last = index(dirtyLast_, StringGrid::kColumns - 1);
+            dirtyFirst_ = dirtyLast_ = -1;
+            emit dataChanged(first, last, {Qt::DisplayRole});
         }
     }
 
 private:
-    int rows_ = 1;
+    void CutCells(int rows) {
+        if (cells_.size() > static_cast<std::size_t>(rows))
+            cells_.resize(static_cast<std::size_t>(rows));
+    }
+
+    int rows_ = 1;   ///< the rows the view knows
+    int target_ = 1; ///< the rows the grid has; more than rows_ only inside a batch
+    int batches_ = 0;
+    int dirtyFirst_ = -1, dirtyLast_ = -1;
     std::vector<std::array<std::string, StringGrid::kColumns>> cells_;
 };
 
@@ -184,7 +232,17 @@ void StringGrid::SetCurrentCell(int col, int row) {
     MoveCurrent(col, row, false);
 }
 
+StringGrid::Batch::Batch(StringGrid& grid) : grid_(grid) {
+    grid_.model_->BeginBatch();
+}
+
+StringGrid::Batch::~Batch() {
+    grid_.model_->EndBatch();
+}
+
 void StringGrid::ApplyCursor() {
+    // The current cell may be a row the view has not heard of yet.
+    model_->Flush();
     QItemSelectionModel* selection = selectionModel();
     const Cursor& c = cursor_;
     selection->setCurrentIndex(model_->index(c.curRow, c.curCol), QItemSelectionModel::NoUpdate);

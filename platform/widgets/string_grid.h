@@ -65,6 +65,24 @@ public:
     /// without a click. Throws platform::Error for a cell outside the grid.
     void SetCurrentCell(int col, int row);
 
+    /// While a Batch lives, the view hears of rows added and cells changed
+    /// once, when the outermost batch ends, instead of at every step, so that
+    /// filling or rewriting 100,000 rows one by one costs little more than
+    /// their texts. Everything the grid itself reports (RowCount, Cell, the
+    /// current cell) is up to date at every step, and once the batch has
+    /// ended the grid looks exactly as without it. The view catches up early
+    /// when the current cell is set or moved.
+    class Batch {
+    public:
+        explicit Batch(StringGrid& grid);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        StringGrid& grid_;
+    };
+
 signals:
     void cellClick();
 

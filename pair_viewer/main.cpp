@@ -1,0 +1,6 @@
+#include "platform/widgets/form.h"
+#include "viewer_window.h"
+
+int main(int argc, char** argv) {
+    return platform::RunApplication<TForm1>(argc, argv);
+}

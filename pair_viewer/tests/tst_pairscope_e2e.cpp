@@ -1,0 +1,180 @@
+// The real program under X: a copy of it beside its own settings file opens
+// the stored folder of pairs, changes folder by keyboard, and a close request
+// stores the new folder and leaves the rest of the file alone.
+
+#include "test_support.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <X11/Xlib.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+
+using testsupport::ScratchFolder;
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+
+QByteArray Q(const std::string& s) {
+    return QByteArray::fromStdString(s);
+}
+
+// Runs a tool and returns its standard output; nothing when it fails or hangs.
+std::optional<QByteArray> Run(const QString& program, const QStringList& args) {
+    QProcess tool;
+    tool.start(program, args);
+    if (!tool.waitForFinished(kTimeoutMs)) {
+        tool.kill();
+        tool.waitForFinished();
+        return std::nullopt;
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return tool.readAllStandardOutput();
+}
+
+std::optional<QByteArray> Xdotool(const QStringList& args) {
+    return Run(QStringLiteral("xdotool"), args);
+}
+
+std::map<QByteArray, QByteArray> ShellValues(const QByteArray& text) {
+    std::map<QByteArray, QByteArray> values;
+    for (const QByteArray& line : text.split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            values[line.left(eq)] = line.mid(eq + 1);
+    }
+    return values;
+}
+
+std::map<QByteArray, QByteArray> Geometry(const QString& window) {
+    return ShellValues(Xdotool({"getwindowgeometry", "--shell", window}).value_or(QByteArray()));
+}
+
+// What a window manager's close button sends. Without a window manager no one
+// else would, and killing the client would skip the close handler.
+bool RequestClose(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+    return sent != 0;
+}
+
+// Whether some pixel of `area` is dark, as the letters of a cell are.
+bool HasDarkPixel(const QImage& image, QRect area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestPairscopeEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensTheStoredFolderAndStoresTheLastOne();
+};
+
+void TestPairscopeEndToEnd::opensTheStoredFolderAndStoresTheLastOne() {
+    const QByteArray bin = qgetenv("TIDY_BIN_DIR");
+    QVERIFY2(!bin.isEmpty(), "TIDY_BIN_DIR is not set");
+    QVERIFY2(!qgetenv("DISPLAY").isEmpty(), "no X display");
+
+    ScratchFolder dir;
+    dir.AddFolder("app");
+    dir.AddFolder("elsewhere");
+    dir.AddFolder("pairs");
+    dir.AddFolder("pairs/aaa ohne Paare");
+    dir.AddFile("pairs/Band - Lied.mp3");
+    dir.AddFile("pairs/Chor - Hymne.ogg");
+    dir.AddFile("pairs/notiz.txt");
+    dir.AddFile("pairs/aaa ohne Paare/nur.txt");
+
+    // A copy under another name uses the settings file beside it, named after it.
+    const std::string program = dir / "app/viewer";
+    QVERIFY(QFile::copy(QString::fromLocal8Bit(bin) + QStringLiteral("/pairscope"),
+                        QString::fromStdString(program)));
+    QCOMPARE(::chmod(program.c_str(), 0755), 0);
+    const std::string head = "; von Hand\n[Andere]\nSchluessel=Wert\n\n[Start]\n";
+    const std::string tail = "[Ende]\nPath=bleibt\n";
+    dir.AddFile("app/viewer.ini", head + "Path=" + (dir / "pairs") + "\n" + tail);
+
+    QProcess viewer;
+    viewer.setWorkingDirectory(QString::fromStdString(dir / "elsewhere"));
+    viewer.setProcessChannelMode(QProcess::ForwardedChannels);
+    viewer.start(QString::fromStdString(program), {});
+    QVERIFY2(viewer.waitForStarted(kTimeoutMs), "the viewer did not start");
+    const auto stop = qScopeGuard([&] {
+        if (viewer.state() == QProcess::NotRunning)
+            return;
+        viewer.terminate();
+        if (!viewer.waitForFinished(5000)) {
+            viewer.kill();
+            viewer.waitForFinished();
+        }
+    });
+
+    const QString window = QString::fromLatin1(
+        Xdotool({"search", "--sync", "--onlyvisible", "--all", "--pid",
+                 QString::number(viewer.processId()), "--name", "^Verzeichnis anzeigen$"})
+            .value_or(QByteArray())
+            .split('\n')
+            .value(0)
+            .trimmed());
+    QVERIFY2(!window.isEmpty(), "no window captioned \"Verzeichnis anzeigen\" came up");
+
+    // Without a window manager there is no frame: the client is the window.
+    auto geometry = Geometry(window);
+    QCOMPARE(geometry["X"], QByteArray("221"));
+    QCOMPARE(geometry["Y"], QByteArray("162"));
+    QCOMPARE(geometry["WIDTH"], QByteArray("713"));
+    QCOMPARE(geometry["HEIGHT"], QByteArray("378"));
+
+    // The table was built before the window came up: letters in the right
+    // column of its two rows (the panel starts at x 390, the grid 1 px in and
+    // 5 px down, its left column is 120 wide; the current cell, highlighted,
+    // is in the left one).
+    const QString shot = QString::fromStdString(dir / "shot.png");
+    QTRY_VERIFY_WITH_TIMEOUT(Run(QStringLiteral("import"), {"-window", window, shot}).has_value() &&
+                                 HasDarkPixel(QImage(shot), QRect(515, 7, 130, 26)),
+                             kTimeoutMs);
+
+    // The folder list has the focus with the current folder selected; the
+    // entry below it is the first subfolder.
+    QVERIFY(Xdotool({"windowfocus", "--sync", window}).has_value());
+    QVERIFY(Xdotool({"key", "Down", "Return"}).has_value());
+    QTRY_COMPARE_WITH_TIMEOUT(Geometry(window)["WIDTH"], QByteArray("400"), kTimeoutMs);
+
+    QVERIFY(RequestClose(window.toULong()));
+    QVERIFY2(viewer.waitForFinished(kTimeoutMs), "the viewer did not end after the close");
+    QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(viewer.exitCode(), 0);
+    QCOMPARE(Q(dir.Read("app/viewer.ini")),
+             Q(head + "Path=" + (dir / "pairs/aaa ohne Paare") + "\n" + tail));
+    QCOMPARE(dir.Read("app/pairscope.ini"), std::string("<missing>"));
+}
+
+QTEST_GUILESS_MAIN(TestPairscopeEndToEnd)
+#include "tst_pairscope_e2e.moc"

@@ -1,0 +1,582 @@
+// The viewer window on the offscreen platform: the rebuild of the pair table,
+// the grid clicks, the copies, the cut, the start folder in the INI file and
+// the file-manager button.
+
+#include "viewer_window.h"
+
+#include "platform/core/files.h"
+#include "platform/core/ini_file.h"
+#include "platform/core/process.h"
+#include "platform/widgets/edit_box.h"
+#include "platform/widgets/folder_browser.h"
+#include "platform/widgets/string_grid.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(std::string)
+
+using testsupport::RunClosingBoxes;
+using testsupport::ScratchFolder;
+using Rows = std::vector<std::pair<std::string, std::string>>;
+Q_DECLARE_METATYPE(Rows)
+
+namespace {
+
+QByteArray Q(const std::string& s) {
+    return QByteArray::fromStdString(s);
+}
+
+void Enter(const std::string& folder) {
+    if (::chdir(folder.c_str()) != 0)
+        qFatal("cannot enter %s", folder.c_str());
+}
+
+// The window as the program opens it: from a working directory, with the
+// settings file the test chose.
+std::unique_ptr<TForm1> OpenForm(const std::string& workingDirectory) {
+    Enter(workingDirectory);
+    return std::make_unique<TForm1>();
+}
+
+void ShowAndWait(TForm1& form) {
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        qFatal("window not exposed");
+}
+
+// Frame included: the offscreen platform gives a shown window a small frame.
+int OuterWidth(const TForm1& form) {
+    return form.frameGeometry().width();
+}
+
+Rows GridRows(const TForm1& form) {
+    Rows rows;
+    for (int r = 0; r < form.gitter->RowCount(); ++r)
+        rows.emplace_back(form.gitter->Cell(0, r), form.gitter->Cell(1, r));
+    return rows;
+}
+
+// Each name becomes an empty file in a new subfolder `name` of `root`.
+std::string MakeFolder(const ScratchFolder& root, const std::string& name,
+                       const std::vector<std::string>& files) {
+    root.AddFolder(name);
+    for (const std::string& file : files)
+        root.AddFile(name + "/" + file);
+    return root / name;
+}
+
+QPoint CellCentre(const TForm1& form, int col, int row) {
+    return form.gitter->visualRect(form.gitter->model()->index(row, col)).center();
+}
+
+void ClickAt(const TForm1& form, QPoint where) {
+    QTest::mouseClick(form.gitter->viewport(), Qt::LeftButton, Qt::NoModifier, where);
+}
+
+} // namespace
+
+class TestViewerWindow : public QObject {
+    Q_OBJECT
+private:
+    ScratchFolder settings_; // the INI file's folder
+    std::string ini_;
+
+    std::string ReadIni() const { return settings_.Read("pairscope.ini"); }
+    void WriteIni(const std::string& content) {
+        ::unlink(ini_.c_str());
+        settings_.AddFile("pairscope.ini", content);
+    }
+
+private slots:
+    void initTestCase() {
+        // Closing a test's window must not end the application.
+        QApplication::setQuitOnLastWindowClosed(false);
+        ini_ = settings_ / "pairscope.ini";
+        TForm1::SetIniPathForTesting(ini_);
+    }
+    void init() { ::unlink(ini_.c_str()); }
+    void cleanup() {
+        // Scratch folders vanish with each test; never stay inside one.
+        Enter(settings_.path());
+    }
+
+    void designStateBeforeAnyFolderChange() {
+        ScratchFolder root;
+        root.AddFile("Artist - Title.mp3");
+        auto form = OpenForm(root.path());
+
+        QCOMPARE(form->windowTitle(), QStringLiteral("Verzeichnis anzeigen"));
+        QCOMPARE(form->Dirlist->Directory(), root.path());
+        // The working directory's pairs wait for the first folder change.
+        QCOMPARE(OuterWidth(*form), 713);
+        QCOMPARE(form->height(), 378);
+        QVERIFY(!form->Panel1->isHidden());
+        QCOMPARE(GridRows(*form), (Rows{{"", ""}}));
+        QCOMPARE(form->gitter->ColWidth(0), 150);
+        QCOMPARE(form->gitter->ColWidth(1), 150);
+        QCOMPARE(form->verz->Text(), std::string());
+        QVERIFY(!form->Edit1->isEnabled());
+        QCOMPARE(form->SpeedButton1->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->Dirlist));
+    }
+
+    void tabOrderSkipsDisabledEdit1() {
+        ScratchFolder root;
+        auto form = OpenForm(root.path());
+        ShowAndWait(*form);
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Dirlist));
+
+        const std::vector<QWidget*> expected = {form->Filelist, form->Drive,   form->verz,
+                                                form->BitBtn1,  form->BitBtn2, form->gitter,
+                                                form->BitBtn3,  form->cut,     form->Dirlist};
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
+        }
+    }
+
+    void altXPressesExplorer() {
+        ScratchFolder root;
+        auto form = OpenForm(root.path());
+        ShowAndWait(*form);
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QSignalSpy pressed(form->BitBtn1, &QPushButton::clicked);
+        // The file manager must not really start from a test.
+        platform::testing::SetFileManagerCommand("true");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
+        // A mnemonic presses the button visibly and releases it a moment later.
+        QTRY_COMPARE(pressed.count(), 1);
+        platform::testing::SetFileManagerCommand("");
+    }
+
+    void rebuild_data() {
+        QTest::addColumn<std::vector<std::string>>("files");
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("panelShown");
+
+        QTest::newRow("pairs among other names, in list order, no gaps")
+            << std::vector<std::string>{"b - 2.mp3", "plain.txt", "A - 1.mp3", "c-3.mp3",
+                                        "C - x - y.ogg"}
+            << Rows{{"A", "1.mp3"}, {"b", "2.mp3"}, {"C", "x - y.ogg"}} << 713 << true;
+        QTest::newRow("one pair among many names")
+            << std::vector<std::string>{"a.txt", "b.txt", "one - pair", "z.txt"}
+            << Rows{{"one", "pair"}} << 713 << true;
+        QTest::newRow("no name holds the separator")
+            << std::vector<std::string>{"A-B.mp3", "A -B.mp3", "A- B.mp3"} << Rows{{"", ""}} << 400
+            << false;
+        QTest::newRow("no files at all")
+            << std::vector<std::string>{} << Rows{{"", ""}} << 400 << false;
+        QTest::newRow("names that are not UTF-8")
+            << std::vector<std::string>{"Caf\xE9 - M\xFCller.mp3"}
+            << Rows{{"Caf\xE9", "M\xFCller.mp3"}} << 713 << true;
+    }
+    void rebuild() {
+        QFETCH(std::vector<std::string>, files);
+        QFETCH(Rows, rows);
+        QFETCH(int, width);
+        QFETCH(bool, panelShown);
+
+        ScratchFolder root;
+        const std::string folder = MakeFolder(root, "shown", files);
+        auto form = OpenForm(root.path());
+        form->Dirlist->SetDirectory(folder);
+
+        QCOMPARE(GridRows(*form), rows);
+        QCOMPARE(form->gitter->ColWidth(0), 120);
+        QCOMPARE(form->gitter->ColWidth(1), 150);
+        QCOMPARE(OuterWidth(*form), width);
+        QCOMPARE(form->height(), 378);
+        QCOMPARE(!form->Panel1->isHidden(), panelShown);
+        QCOMPARE(form->verz->Text(), std::string("shown"));
+        QCOMPARE(form->verz->selectedText(), QStringLiteral("shown"));
+    }
+
+    // Many rows, then fewer, then none, then some again: only the latest
+    // rows, the current cell back in row 0 of its column, no click reported,
+    // Edit1 and cut as they were.
+    void rebuildAfterRebuild() {
+        ScratchFolder root;
+        const std::string many = MakeFolder(
+            root, "many", {"a - 1", "b - 2", "c - 3", "d - 4", "e - 5", "f - 6", "g - 7"});
+        const std::string few = MakeFolder(root, "few", {"x - 8", "y - 9"});
+        const std::string none = MakeFolder(root, "none", {"nothing.txt"});
+        auto form = OpenForm(root.path());
+        ShowAndWait(*form);
+
+        form->Dirlist->SetDirectory(many);
+        QCOMPARE(form->gitter->RowCount(), 7);
+        ClickAt(*form, CellCentre(*form, 1, 5));
+        QCOMPARE(form->Edit1->Text(), std::string("6"));
+        form->cut->SetText("weg");
+
+        QSignalSpy clicks(form->gitter, &platform::StringGrid::cellClick);
+        form->Dirlist->SetDirectory(few);
+        QCOMPARE(GridRows(*form), (Rows{{"x", "8"}, {"y", "9"}}));
+        QCOMPARE(form->gitter->Cell(0, 2), std::string());
+        QCOMPARE(form->gitter->CurrentRow(), 0);
+        QCOMPARE(form->gitter->CurrentCol(), 1);
+        QCOMPARE(form->Edit1->Text(), std::string("6"));
+
+        form->Dirlist->SetDirectory(none);
+        QCOMPARE(OuterWidth(*form), 400);
+        QVERIFY(form->Panel1->isHidden());
+        QCOMPARE(form->gitter->RowCount(), 1);
+
+        form->Dirlist->SetDirectory(many);
+        QCOMPARE(form->gitter->RowCount(), 7);
+        QCOMPARE(form->gitter->Cell(0, 6), std::string("g"));
+        QCOMPARE(OuterWidth(*form), 713);
+        QVERIFY(form->Panel1->isVisible());
+        QCOMPARE(form->Edit1->Text(), std::string("6"));
+        QCOMPARE(form->cut->Text(), std::string("weg"));
+        QCOMPARE(clicks.count(), 0);
+    }
+
+    void rebuildSetsWidthTheUserChanged() {
+        ScratchFolder root;
+        const std::string pairs = MakeFolder(root, "pairs", {"a - b"});
+        auto form = OpenForm(root.path());
+        ShowAndWait(*form);
+        form->resize(555, 300);
+        form->Dirlist->SetDirectory(pairs);
+        QCOMPARE(OuterWidth(*form), 713);
+        QCOMPARE(form->height(), 300);
+        // Controls are not anchored to the window's edges.
+        QCOMPARE(form->Panel1->geometry(), QRect(390, 0, 314, 351));
+    }
+
+    void rootShowsNoName() {
+        ScratchFolder root;
+        auto form = OpenForm(root.path());
+        form->Dirlist->SetDirectory("/");
+        QCOMPARE(form->Dirlist->Directory(), std::string("/"));
+        QCOMPARE(form->verz->Text(), std::string());
+    }
+
+    void gridClicks_data() {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<std::string>("shown");
+        QTest::newRow("left text") << 0 << 1 << std::string("Second");
+        QTest::newRow("right text") << 1 << 1 << std::string("Two.mp3");
+        QTest::newRow("below the rows: nothing") << 0 << 3 << std::string("before");
+    }
+    void gridClicks() {
+        QFETCH(int, col);
+        QFETCH(int, row);
+        QFETCH(std::string, shown);
+
+        ScratchFolder root;
+        const std::string pairs =
+            MakeFolder(root, "pairs", {"First - One.mp3", "Second - Two.mp3"});
+        auto form = OpenForm(root.path());
+        form->Dirlist->SetDirectory(pairs);
+        ShowAndWait(*form);
+        form->Edit1->SetText("before");
+
+        // Row 3 is not there: its place lies in the empty area below the rows.
+        const QPoint where =
+            row < form->gitter->RowCount()
+                ? CellCentre(*form, col, row)
+                : QPoint(CellCentre(*form, col, 0).x(), platform::StringGrid::kRowHeight * row + 5);
+        ClickAt(*form, where);
+        QCOMPARE(form->Edit1->Text(), shown);
+    }
+
+    void arrowKeysShowEveryStep() {
+        ScratchFolder root;
+        const std::string pairs = MakeFolder(root, "pairs", {"a - 1", "b - 2"});
+        auto form = OpenForm(root.path());
+        form->Dirlist->SetDirectory(pairs);
+        ShowAndWait(*form);
+        QTest::keyClick(form->gitter, Qt::Key_Down);
+        QCOMPARE(form->Edit1->Text(), std::string("b"));
+        QTest::keyClick(form->gitter, Qt::Key_Right);
+        QCOMPARE(form->Edit1->Text(), std::string("2"));
+    }
+
+    void copies_data() {
+        QTest::addColumn<bool>("fromEdit1");
+        QTest::addColumn<std::string>("folder"); // "" for the root
+        QTest::addColumn<QString>("typed");      // typed over verz, if any
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("verz: the folder's name")
+            << false << std::string("Alben 2020") << QString() << QStringLiteral("Alben 2020");
+        QTest::newRow("verz: what the user typed")
+            << false << std::string("Alben") << QStringLiteral("getippt")
+            << QStringLiteral("getippt");
+        QTest::newRow("verz empty at the root keeps the clipboard")
+            << false << std::string() << QString() << QStringLiteral("vorher");
+        QTest::newRow("Edit1 although disabled")
+            << true << std::string("Alben") << QString() << QStringLiteral("Titel.mp3");
+    }
+    void copies() {
+        QFETCH(bool, fromEdit1);
+        QFETCH(std::string, folder);
+        QFETCH(QString, typed);
+        QFETCH(QString, clipboard);
+
+        ScratchFolder root;
+        const std::string target =
+            folder.empty() ? std::string("/") : MakeFolder(root, folder, {"Band - Titel.mp3"});
+        auto form = OpenForm(root.path());
+        form->Dirlist->SetDirectory(target);
+        ShowAndWait(*form);
+        QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
+        if (!typed.isEmpty()) {
+            form->verz->clear();
+            QTest::keyClicks(form->verz, typed);
+        }
+        if (fromEdit1) {
+            ClickAt(*form, CellCentre(*form, 1, 0));
+            QVERIFY(!form->Edit1->isEnabled());
+            form->BitBtn3->click();
+        } else {
+            form->BitBtn2->click();
+        }
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    }
+
+    void cut_data() {
+        QTest::addColumn<std::string>("text");
+        QTest::addColumn<Rows>("afterOnePress");
+        QTest::addColumn<Rows>("afterTwoPresses");
+
+        const Rows original{{"Banana", "Banana.mp3"}, {"The Band", "a.mp3"}};
+        QTest::newRow("one occurrence per row and press")
+            << std::string("a") << Rows{{"Bnana", "Banana.mp3"}, {"The Bnd", "a.mp3"}}
+            << Rows{{"Bnna", "Banana.mp3"}, {"The Bnd", "a.mp3"}};
+        QTest::newRow("nothing trimmed afterwards")
+            << std::string("The") << Rows{{"Banana", "Banana.mp3"}, {" Band", "a.mp3"}}
+            << Rows{{"Banana", "Banana.mp3"}, {" Band", "a.mp3"}};
+        QTest::newRow("case-sensitive") << std::string("the ") << original << original;
+        QTest::newRow("only in the right column") << std::string(".mp3") << original << original;
+        QTest::newRow("empty text") << std::string() << original << original;
+    }
+    void cut() {
+        QFETCH(std::string, text);
+        QFETCH(Rows, afterOnePress);
+        QFETCH(Rows, afterTwoPresses);
+
+        ScratchFolder root;
+        const std::string pairs =
+            MakeFolder(root, "pairs", {"Banana - Banana.mp3", "The Band - a.mp3"});
+        const std::string other = MakeFolder(root, "other", {});
+        auto form = OpenForm(root.path());
+        form->Dirlist->SetDirectory(pairs);
+        ShowAndWait(*form);
+        ClickAt(*form, CellCentre(*form, 1, 1));
+        QCOMPARE(form->Edit1->Text(), std::string("a.mp3"));
+
+        const int width = OuterWidth(*form);
+        form->cut->SetText(text);
+        form->SpeedButton1->click();
+        QCOMPARE(GridRows(*form), afterOnePress);
+        form->SpeedButton1->click();
+        QCOMPARE(GridRows(*form), afterTwoPresses);
+        QCOMPARE(form->Edit1->Text(), std::string("a.mp3"));
+        QCOMPARE(form->gitter->CurrentRow(), 1);
+        QCOMPARE(form->gitter->CurrentCol(), 1);
+        QCOMPARE(OuterWidth(*form), width);
+
+        // The names on disk never changed: back in the folder, they rule again.
+        form->Dirlist->SetDirectory(other);
+        form->Dirlist->SetDirectory(pairs);
+        QCOMPARE(GridRows(*form), (Rows{{"Banana", "Banana.mp3"}, {"The Band", "a.mp3"}}));
+    }
+
+    void startFolderRead_data() {
+        QTest::addColumn<std::string>("ini"); // "%F" stands for the folder of pairs
+        QTest::addColumn<bool>("entered");
+        QTest::newRow("no file") << std::string("<none>") << false;
+        QTest::newRow("no folder stored") << std::string("[Start]\nPath=*\n") << false;
+        QTest::newRow("empty value") << std::string("[Start]\nPath=\n") << false;
+        QTest::newRow("key in another section") << std::string("[Other]\nPath=%F\n") << false;
+        QTest::newRow("a folder") << std::string("[Start]\nPath=%F\n") << true;
+        QTest::newRow("a folder, names matched ignoring case")
+            << std::string("; mine\n[start]\npath = %F\n") << true;
+    }
+    void startFolderRead() {
+        QFETCH(std::string, ini);
+        QFETCH(bool, entered);
+
+        ScratchFolder root;
+        const std::string pairs = MakeFolder(root, "pairs", {"a - 1", "b - 2"});
+        if (ini != "<none>") {
+            const std::size_t at = ini.find("%F");
+            if (at != std::string::npos)
+                ini.replace(at, 2, pairs);
+            WriteIni(ini);
+        }
+        const std::string before = ReadIni();
+        QList<testsupport::SeenBox> boxes;
+        std::unique_ptr<TForm1> form;
+        boxes = RunClosingBoxes([&] { form = OpenForm(root.path()); });
+        QCOMPARE(boxes.size(), 0);
+        QCOMPARE(ReadIni(), before);
+        if (entered) {
+            QCOMPARE(form->Dirlist->Directory(), pairs);
+            QCOMPARE(form->verz->Text(), std::string("pairs"));
+            QCOMPARE(GridRows(*form), (Rows{{"a", "1"}, {"b", "2"}}));
+            QCOMPARE(form->gitter->ColWidth(0), 120);
+        } else {
+            QCOMPARE(form->Dirlist->Directory(), root.path());
+            QCOMPARE(form->verz->Text(), std::string());
+            QCOMPARE(form->gitter->ColWidth(0), 150);
+        }
+        QCOMPARE(OuterWidth(*form), 713);
+    }
+
+    void startFolderWithoutPairsNarrowsBeforeShow() {
+        ScratchFolder root;
+        const std::string empty = MakeFolder(root, "leer", {});
+        WriteIni("[Start]\nPath=" + empty + "\n");
+        auto form = OpenForm(root.path());
+        QCOMPARE(form->Dirlist->Directory(), empty);
+        QCOMPARE(OuterWidth(*form), 400);
+        QVERIFY(form->Panel1->isHidden());
+    }
+
+    // The working directory itself is no change: the table waits.
+    void startFolderIsWorkingDirectory() {
+        ScratchFolder root;
+        root.AddFile("a - 1");
+        WriteIni("[Start]\nPath=" + root.path() + "\n");
+        auto form = OpenForm(root.path());
+        QCOMPARE(form->Dirlist->Directory(), root.path());
+        QCOMPARE(form->verz->Text(), std::string());
+        QCOMPARE(GridRows(*form), (Rows{{"", ""}}));
+    }
+
+    void startFolderGone() {
+        ScratchFolder root;
+        WriteIni("[Start]\nPath=" + (root / "weg") + "\n");
+        std::unique_ptr<TForm1> form;
+        const QList<testsupport::SeenBox> boxes =
+            RunClosingBoxes([&] { form = OpenForm(root.path()); });
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("Datei nicht gefunden."));
+        QCOMPARE(boxes[0].icon, static_cast<int>(QMessageBox::Critical));
+        QVERIFY(form != nullptr);
+        QCOMPARE(form->Dirlist->Directory(), root.path());
+        ShowAndWait(*form);
+        QVERIFY(form->isVisible());
+    }
+
+    void firstCloseCreatesTheFile() {
+        ScratchFolder root;
+        const std::string pairs = MakeFolder(root, "pairs", {"a - 1"});
+        auto form = OpenForm(root.path());
+        ShowAndWait(*form);
+        form->Dirlist->SetDirectory(pairs);
+        QVERIFY(form->close());
+        QCOMPARE(platform::IniFile(ini_).ReadString("Start", "Path", "*"), pairs);
+    }
+
+    // Closing writes even when the folder did not change, and a second run
+    // starts where the first one closed.
+    void closeWritesTheFolderShown() {
+        ScratchFolder root;
+        auto form = OpenForm(root.path());
+        QVERIFY(form->close());
+        QCOMPARE(platform::IniFile(ini_).ReadString("Start", "Path", "*"), root.path());
+
+        const std::string pairs = MakeFolder(root, "pairs", {"a - 1"});
+        platform::IniFile(ini_).WriteString("Start", "Path", pairs);
+        form = OpenForm(settings_.path());
+        QCOMPARE(form->Dirlist->Directory(), pairs);
+        form->Dirlist->SetDirectory("/");
+        QVERIFY(form->close());
+        QCOMPARE(platform::IniFile(ini_).ReadString("Start", "Path", "*"), std::string("/"));
+    }
+
+    void closeKeepsTheRestOfTheFile() {
+        ScratchFolder root;
+        const std::string first = MakeFolder(root, "first", {});
+        const std::string second = MakeFolder(root, "second", {});
+        const std::string head = "; von Hand\r\n[Other]\nKey = Value \n\n[Start]\n";
+        const std::string tail = "\n# Ende\n[More]\nPath=x\n";
+        WriteIni(head + "Path=" + first + tail);
+        auto form = OpenForm(root.path());
+        form->Dirlist->SetDirectory(second);
+        QVERIFY(form->close());
+        QCOMPARE(Q(ReadIni()), Q(head + "Path=" + second + tail));
+    }
+
+    void closeAfterFailedWrite() {
+        ScratchFolder root;
+        const std::string unwritable = root / "missing/pairscope.ini";
+        TForm1::SetIniPathForTesting(unwritable);
+        auto form = OpenForm(root.path());
+        ShowAndWait(*form);
+        bool closed = false;
+        const QList<testsupport::SeenBox> boxes = RunClosingBoxes([&] { closed = form->close(); });
+        TForm1::SetIniPathForTesting(ini_);
+
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text,
+                 QString::fromStdString("nach " + unwritable + " kann nicht geschrieben werden."));
+        QVERIFY(closed);
+        QVERIFY(!form->isVisible());
+    }
+
+    void iniPathBesideTheExecutable() {
+        TForm1::SetIniPathForTesting("");
+        const std::string path = TForm1::IniPath();
+        TForm1::SetIniPathForTesting(ini_);
+        QCOMPARE(path, platform::IniPathFor(platform::ExecutablePath()));
+    }
+
+    void explorerGetsTheFolderAsOneArgument() {
+        ScratchFolder root;
+        const std::string folder = MakeFolder(root, "mit  Leer zeichen", {"a - 1"});
+        const std::string record = root / "args";
+        const std::string script = root / "filemanager";
+        root.AddFile("filemanager", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record +
+                                        ".tmp'\nmv '" + record + ".tmp' '" + record + "'\n");
+        QCOMPARE(::chmod(script.c_str(), 0755), 0);
+
+        auto form = OpenForm(root.path());
+        form->Dirlist->SetDirectory(folder);
+        platform::testing::SetFileManagerCommand(script);
+        form->BitBtn1->click();
+        platform::testing::SetFileManagerCommand("");
+
+        QTRY_COMPARE_WITH_TIMEOUT(Q(root.Read("args")), Q("1\n" + folder + "\n"), 10000);
+        QCOMPARE(form->Dirlist->Directory(), folder);
+        QCOMPARE(form->verz->Text(), std::string("mit  Leer zeichen"));
+    }
+
+    void failedFileManagerStartIsSilent() {
+        ScratchFolder root;
+        auto form = OpenForm(root.path());
+        platform::testing::SetFileManagerCommand(root / "no-such-program");
+        const QList<testsupport::SeenBox> boxes = RunClosingBoxes([&] { form->BitBtn1->click(); });
+        platform::testing::SetFileManagerCommand("");
+        QCOMPARE(boxes.size(), 0);
+        QCOMPARE(form->Dirlist->Directory(), root.path());
+    }
+};
+
+QTEST_MAIN(TestViewerWindow)
+#include "tst_viewer_window.moc"

@@ -1,0 +1,173 @@
+#include "viewer_window.h"
+
+#include "pair_table.h"
+#include "platform/core/ini_file.h"
+#include "platform/core/process.h"
+#include "platform/core/text.h"
+#include "platform/widgets/dispatch.h"
+#include "platform/widgets/edit_box.h"
+#include "platform/widgets/folder_browser.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/string_grid.h"
+#include "ui_viewer_window.h"
+
+#include <QCloseEvent>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr int kFormLeft = 221;
+constexpr int kFormTop = 162;
+constexpr int kDirlistItemHeight = 16;
+constexpr int kFilelistItemHeight = 13;
+constexpr int kLeftColWidth = 120;
+constexpr int kRightColWidth = 150;
+
+const std::string kIniSection = "Start";
+const std::string kIniKey = "Path";
+const std::string kNoStartFolder = "*";
+
+std::string& IniPathOverride() {
+    static std::string path;
+    return path;
+}
+
+} // namespace
+
+// The pictures live in this static library; nothing else would pull their
+// initialiser into the program. (Q_INIT_RESOURCE must not be used inside a
+// namespace, not even an unnamed one.)
+static void InitPictures() {
+    Q_INIT_RESOURCE(pairscope);
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
+    InitPictures();
+    ui_->setupUi(this);
+    Dirlist = ui_->Dirlist;
+    Filelist = ui_->Filelist;
+    Drive = ui_->Drive;
+    verz = ui_->verz;
+    Verzeichnis = ui_->Verzeichnis;
+    BitBtn1 = ui_->BitBtn1;
+    BitBtn2 = ui_->BitBtn2;
+    Panel1 = ui_->Panel1;
+    gitter = ui_->gitter;
+    Edit1 = ui_->Edit1;
+    BitBtn3 = ui_->BitBtn3;
+    cut = ui_->cut;
+    SpeedButton1 = ui_->SpeedButton1;
+
+    Dirlist->SetItemHeight(kDirlistItemHeight);
+    Filelist->SetItemHeight(kFilelistItemHeight);
+    Dirlist->SetFileList(Filelist);
+    Drive->SetDirList(Dirlist);
+
+    FormCreate();
+
+    Dirlist->setFocus();
+    platform::PrepareForm(this, kFormLeft, kFormTop);
+}
+
+TForm1::~TForm1() = default;
+
+std::string TForm1::IniPath() {
+    if (!IniPathOverride().empty())
+        return IniPathOverride();
+    return platform::IniPathFor(platform::ExecutablePath());
+}
+
+void TForm1::SetIniPathForTesting(std::string path) {
+    IniPathOverride() = std::move(path);
+}
+
+void TForm1::vorschauClick() {
+    platform::Dispatch([&] {
+        int r = 0;
+        {
+            // The view hears of the rows once, not at every one of 100,000 steps.
+            const platform::StringGrid::Batch batch(*gitter);
+            gitter->SetRowCount(0);
+            gitter->SetColWidth(0, kLeftColWidth);
+            gitter->SetColWidth(1, kRightColWidth);
+            const int names = Filelist->Count();
+            for (int i = 0; i < names; ++i) {
+                std::optional<PairRow> row = SplitPairName(Filelist->Item(i));
+                if (!row)
+                    continue;
+                gitter->SetCell(0, r, row->Left);
+                gitter->SetCell(1, r, row->Right);
+                ++r;
+                gitter->SetRowCount(r);
+            }
+        }
+        const PairLayout layout = LayoutForRows(static_cast<std::size_t>(r));
+        platform::SetOuterWidth(this, layout.WindowWidth);
+        Panel1->setVisible(layout.PanelVisible);
+    });
+}
+
+void TForm1::FormCreate() {
+    platform::Dispatch([&] {
+        const platform::IniFile ini(IniPath());
+        const std::string start = ini.ReadString(kIniSection, kIniKey, kNoStartFolder);
+        if (start != kNoStartFolder)
+            Dirlist->SetDirectory(start);
+    });
+}
+
+void TForm1::FormClose() {
+    platform::Dispatch([&] {
+        platform::IniFile ini(IniPath());
+        ini.WriteString(kIniSection, kIniKey, Dirlist->Directory());
+    });
+}
+
+void TForm1::BitBtn1Click() {
+    platform::Dispatch([&] { platform::StartFileManager(Dirlist->Directory()); });
+}
+
+void TForm1::DirlistChange() {
+    platform::Dispatch([&] {
+        verz->SetText(platform::LastComponent(Dirlist->Directory(), platform::kNativePathStyle));
+        verz->selectAll();
+        vorschauClick();
+    });
+}
+
+void TForm1::BitBtn2Click() {
+    platform::Dispatch([&] { verz->CopyToClipboard(); });
+}
+
+void TForm1::gitterClick() {
+    platform::Dispatch(
+        [&] { Edit1->SetText(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow())); });
+}
+
+void TForm1::BitBtn3Click() {
+    platform::Dispatch([&] { Edit1->CopyToClipboard(); });
+}
+
+void TForm1::SpeedButton1Click() {
+    platform::Dispatch([&] {
+        const int rows = gitter->RowCount();
+        const std::string text = cut->Text();
+        const platform::StringGrid::Batch batch(*gitter);
+        // One buffer for all rows: its capacity is reused, so a table of
+        // 100,000 rows costs no allocation per row.
+        std::string left;
+        for (int r = 0; r < rows; ++r) {
+            left.assign(gitter->Cell(0, r));
+            if (RemoveFirstOccurrence(left, text))
+                gitter->SetCell(0, r, left);
+        }
+    });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
