@@ -29,7 +29,7 @@ class TestInstall : public QObject {
     Q_OBJECT
 
     QTemporaryDir prefix_;
-    QStringList apps_ = QString(TIDY_APPS).split(QLatin1Char(';'));
+    QStringList apps_ = QString(TIDY_APPS).split(QLatin1Char(','));
 
     QString Installed(const QString& relative) const { return prefix_.filePath(relative); }
 
