@@ -1,47 +1,21 @@
 // The real program under X: started in a folder of numbered files, one click
 // on "Ausführung" renames them.
 
+#include "end_to_end.h"
 #include "test_support.h"
 
-#include <QProcess>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 using testsupport::ScratchFolder;
+using testsupport::Xdotool;
 
 namespace {
 
 constexpr int kTimeoutMs = 20000;
-
-// Runs xdotool and returns its standard output; nothing when it fails or hangs.
-std::optional<QByteArray> Xdotool(const QStringList& args) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), args);
-    if (!xdotool.waitForFinished(kTimeoutMs)) {
-        xdotool.kill();
-        xdotool.waitForFinished();
-        return std::nullopt;
-    }
-    if (xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0)
-        return std::nullopt;
-    return xdotool.readAllStandardOutput();
-}
-
-std::map<QByteArray, QByteArray> ShellValues(const QByteArray& text) {
-    std::map<QByteArray, QByteArray> values;
-    for (const QByteArray& line : text.split('\n')) {
-        const int eq = line.indexOf('=');
-        if (eq > 0)
-            values[line.left(eq)] = line.mid(eq + 1);
-    }
-    return values;
-}
 
 } // namespace
 
@@ -72,28 +46,15 @@ void TestDigitpeelEndToEnd::renamesTheFolderItStartsIn() {
         dir.AddFile(name, "content of " + name);
     dir.AddFolder("05 Sub");
 
-    QProcess program;
-    program.setWorkingDirectory(QString::fromLocal8Bit(dir.path()));
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QString::fromLocal8Bit(bin) + QStringLiteral("/digitpeel"), {});
-    QVERIFY2(program.waitForStarted(kTimeoutMs), "digitpeel did not start");
-    const auto stop = qScopeGuard([&] {
-        program.terminate();
-        if (!program.waitForFinished(5000)) {
-            program.kill();
-            program.waitForFinished();
-        }
-    });
+    testsupport::StartedProgram program(testsupport::BuiltProgram("digitpeel"), dir.path());
+    QVERIFY2(program.started(), "digitpeel did not start");
 
-    const std::optional<QByteArray> found =
-        Xdotool({"search", "--sync", "--onlyvisible", "--all", "--pid",
-                 QString::number(program.processId()), "--name", "^Zahlen löschen!$"});
-    const QString window = QString::fromLatin1(found.value_or("").split('\n').first().trimmed());
+    const QString window =
+        testsupport::WaitForWindowOf(program.process().processId(), "^Zahlen löschen!$");
     QVERIFY2(!window.isEmpty(), "no window captioned \"Zahlen löschen!\" came up");
 
     // Without a window manager the client area is the whole window.
-    auto geometry =
-        ShellValues(Xdotool({"getwindowgeometry", "--shell", window}).value_or(QByteArray()));
+    auto geometry = testsupport::WindowGeometry(window);
     QCOMPARE(geometry["X"], QByteArray("221"));
     QCOMPARE(geometry["Y"], QByteArray("177"));
     QCOMPARE(geometry["WIDTH"], QByteArray("719"));
@@ -110,7 +71,7 @@ void TestDigitpeelEndToEnd::renamesTheFolderItStartsIn() {
     for (const auto& [name, renamed] : files)
         QCOMPARE(QByteArray::fromStdString(dir.Read(renamed)),
                  QByteArray::fromStdString("content of " + name));
-    QCOMPARE(program.state(), QProcess::Running);
+    QCOMPARE(program.process().state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestDigitpeelEndToEnd)

@@ -2,23 +2,22 @@
 // the stored folder of pairs, changes folder by keyboard, and a close request
 // stores the new folder and leaves the rest of the file alone.
 
+#include "end_to_end.h"
 #include "test_support.h"
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <X11/Xlib.h>
 
-#include <map>
-#include <optional>
 #include <string>
 
 #include <sys/stat.h>
 
 using testsupport::ScratchFolder;
+using testsupport::WindowGeometry;
+using testsupport::Xdotool;
 
 namespace {
 
@@ -26,38 +25,6 @@ constexpr int kTimeoutMs = 20000;
 
 QByteArray Q(const std::string& s) {
     return QByteArray::fromStdString(s);
-}
-
-// Runs a tool and returns its standard output; nothing when it fails or hangs.
-std::optional<QByteArray> Run(const QString& program, const QStringList& args) {
-    QProcess tool;
-    tool.start(program, args);
-    if (!tool.waitForFinished(kTimeoutMs)) {
-        tool.kill();
-        tool.waitForFinished();
-        return std::nullopt;
-    }
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return std::nullopt;
-    return tool.readAllStandardOutput();
-}
-
-std::optional<QByteArray> Xdotool(const QStringList& args) {
-    return Run(QStringLiteral("xdotool"), args);
-}
-
-std::map<QByteArray, QByteArray> ShellValues(const QByteArray& text) {
-    std::map<QByteArray, QByteArray> values;
-    for (const QByteArray& line : text.split('\n')) {
-        const int eq = line.indexOf('=');
-        if (eq > 0)
-            values[line.left(eq)] = line.mid(eq + 1);
-    }
-    return values;
-}
-
-std::map<QByteArray, QByteArray> Geometry(const QString& window) {
-    return ShellValues(Xdotool({"getwindowgeometry", "--shell", window}).value_or(QByteArray()));
 }
 
 // What a window manager's close button sends. Without a window manager no one
@@ -114,39 +81,23 @@ void TestPairscopeEndToEnd::opensTheStoredFolderAndStoresTheLastOne() {
 
     // A copy under another name uses the settings file beside it, named after it.
     const std::string program = dir / "app/viewer";
-    QVERIFY(QFile::copy(QString::fromLocal8Bit(bin) + QStringLiteral("/pairscope"),
-                        QString::fromStdString(program)));
+    QVERIFY(QFile::copy(QFile::decodeName(testsupport::BuiltProgram("pairscope").c_str()),
+                        QFile::decodeName(program.c_str())));
     QCOMPARE(::chmod(program.c_str(), 0755), 0);
     const std::string head = "; von Hand\n[Andere]\nSchluessel=Wert\n\n[Start]\n";
     const std::string tail = "[Ende]\nPath=bleibt\n";
     dir.AddFile("app/viewer.ini", head + "Path=" + (dir / "pairs") + "\n" + tail);
 
-    QProcess viewer;
-    viewer.setWorkingDirectory(QString::fromStdString(dir / "elsewhere"));
-    viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-    viewer.start(QString::fromStdString(program), {});
-    QVERIFY2(viewer.waitForStarted(kTimeoutMs), "the viewer did not start");
-    const auto stop = qScopeGuard([&] {
-        if (viewer.state() == QProcess::NotRunning)
-            return;
-        viewer.terminate();
-        if (!viewer.waitForFinished(5000)) {
-            viewer.kill();
-            viewer.waitForFinished();
-        }
-    });
+    testsupport::StartedProgram run(program, dir / "elsewhere");
+    QVERIFY2(run.started(), "the viewer did not start");
+    QProcess& viewer = run.process();
 
-    const QString window = QString::fromLatin1(
-        Xdotool({"search", "--sync", "--onlyvisible", "--all", "--pid",
-                 QString::number(viewer.processId()), "--name", "^Verzeichnis anzeigen$"})
-            .value_or(QByteArray())
-            .split('\n')
-            .value(0)
-            .trimmed());
+    const QString window =
+        testsupport::WaitForWindowOf(viewer.processId(), "^Verzeichnis anzeigen$");
     QVERIFY2(!window.isEmpty(), "no window captioned \"Verzeichnis anzeigen\" came up");
 
     // Without a window manager there is no frame: the client is the window.
-    auto geometry = Geometry(window);
+    auto geometry = WindowGeometry(window);
     QCOMPARE(geometry["X"], QByteArray("221"));
     QCOMPARE(geometry["Y"], QByteArray("162"));
     QCOMPARE(geometry["WIDTH"], QByteArray("713"));
@@ -157,15 +108,16 @@ void TestPairscopeEndToEnd::opensTheStoredFolderAndStoresTheLastOne() {
     // 5 px down, its left column is 120 wide; the current cell, highlighted,
     // is in the left one).
     const QString shot = QString::fromStdString(dir / "shot.png");
-    QTRY_VERIFY_WITH_TIMEOUT(Run(QStringLiteral("import"), {"-window", window, shot}).has_value() &&
-                                 HasDarkPixel(QImage(shot), QRect(515, 7, 130, 26)),
-                             kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        testsupport::RunTool("import", {"-window", window, shot}).has_value() &&
+            HasDarkPixel(QImage(shot), QRect(515, 7, 130, 26)),
+        kTimeoutMs);
 
     // The folder list has the focus with the current folder selected; the
     // entry below it is the first subfolder.
     QVERIFY(Xdotool({"windowfocus", "--sync", window}).has_value());
     QVERIFY(Xdotool({"key", "Down", "Return"}).has_value());
-    QTRY_COMPARE_WITH_TIMEOUT(Geometry(window)["WIDTH"], QByteArray("400"), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(WindowGeometry(window)["WIDTH"], QByteArray("400"), kTimeoutMs);
 
     QVERIFY(RequestClose(window.toULong()));
     QVERIFY2(viewer.waitForFinished(kTimeoutMs), "the viewer did not end after the close");

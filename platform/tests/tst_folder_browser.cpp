@@ -1,4 +1,4 @@
-#include "browser_scratch.h"
+#include "hard_names.h"
 #include "platform/core/errors.h"
 #include "platform/widgets/folder_browser.h"
 
@@ -9,15 +9,20 @@
 #include <QTimer>
 
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::string)
 
-using browsertest::KeepWorkingDirectory;
-using browsertest::Scratch;
-using browsertest::WorkingDirectory;
 using platform::DirectoryListBox;
 using platform::DriveComboBox;
 using platform::FileListBox;
+using testsupport::KeepWorkingDirectory;
+using testsupport::ScratchFolder;
+using testsupport::WorkingDirectory;
 
 namespace {
 
@@ -106,7 +111,7 @@ private slots:
     // ---- start and listing -------------------------------------------------
 
     void startsOnWorkingDirectoryWithoutChangeEvent() {
-        Scratch s;
+        ScratchFolder s;
         browsertest::FillHardNames(s);
         QCOMPARE(chdir(s.path().c_str()), 0);
 
@@ -138,11 +143,11 @@ private slots:
     }
 
     void entryPaths() {
-        Scratch s;
-        s.Folder("a");
-        s.Folder("a/b");
-        s.Folder("a/b/\xE9t\xE9");
-        s.Folder("a/b/-x");
+        ScratchFolder s;
+        s.AddFolder("a");
+        s.AddFolder("a/b");
+        s.AddFolder("a/b/\xE9t\xE9");
+        s.AddFolder("a/b/-x");
         QCOMPARE(chdir((s / "a/b").c_str()), 0);
         DirectoryListBox dirs;
         const int levels = dirs.LevelCount();
@@ -167,10 +172,10 @@ private slots:
     }
 
     void namesAreShownDecoded() {
-        Scratch s;
-        s.Folder("\xE9t\xE9");
-        s.File("Caf\xE9.mp3");
-        s.File("Caf\xC3\xA9.mp3");
+        ScratchFolder s;
+        s.AddFolder("\xE9t\xE9");
+        s.AddFile("Caf\xE9.mp3");
+        s.AddFile("Caf\xC3\xA9.mp3");
         QCOMPARE(chdir(s.path().c_str()), 0);
         Browser b;
         const QModelIndex folder = b.dirs->model()->index(EntryRow(*b.dirs, "\xE9t\xE9"), 0);
@@ -184,10 +189,10 @@ private slots:
     }
 
     void manyFiles() {
-        Scratch s;
+        ScratchFolder s;
         for (int i = 0; i < 2000; ++i)
-            s.File("file" + std::to_string(10000 + i));
-        s.Folder("sub");
+            s.AddFile("file" + std::to_string(10000 + i));
+        s.AddFolder("sub");
         Browser b;
         b.Show();
         b.dirs->SetDirectory(s.path());
@@ -207,11 +212,11 @@ private slots:
     // chdir, folder list, file list, change event: each step sees the ones
     // before it done, and the event comes once.
     void changeOrder() {
-        Scratch s;
-        s.Folder("from");
-        s.Folder("to");
-        s.Folder("to/inner");
-        s.File("to/file");
+        ScratchFolder s;
+        s.AddFolder("from");
+        s.AddFolder("to");
+        s.AddFolder("to/inner");
+        s.AddFile("to/file");
         QCOMPARE(chdir((s / "from").c_str()), 0);
         Browser b;
         QCOMPARE(b.files->Count(), 0);
@@ -249,10 +254,10 @@ private slots:
     void directoryIsTheSystemsSpelling() {
         QFETCH(std::string, entered);
         QFETCH(std::string, current);
-        Scratch s;
-        s.Folder("sub");
-        s.Folder("other");
-        s.Link("link", "sub");
+        ScratchFolder s;
+        s.AddFolder("sub");
+        s.AddFolder("other");
+        s.AddLink("link", "sub");
         DirectoryListBox dirs;
         QSignalSpy changed(&dirs, &DirectoryListBox::changed);
         dirs.SetDirectory(s / entered);
@@ -261,8 +266,8 @@ private slots:
     }
 
     void relativeFolderFromTheCurrentOne() {
-        Scratch s;
-        s.Folder("sub");
+        ScratchFolder s;
+        s.AddFolder("sub");
         QCOMPARE(chdir(s.path().c_str()), 0);
         DirectoryListBox dirs;
         dirs.SetDirectory("sub");
@@ -288,12 +293,12 @@ private slots:
         QFETCH(bool, needsNonRoot);
         if (needsNonRoot && geteuid() == 0)
             QSKIP("root may enter any folder");
-        Scratch s;
-        s.Folder("cur");
-        s.Folder("cur/sub");
-        s.File("cur/file");
-        s.Link("cur/dangling", "nowhere");
-        s.Folder("locked");
+        ScratchFolder s;
+        s.AddFolder("cur");
+        s.AddFolder("cur/sub");
+        s.AddFile("cur/file");
+        s.AddLink("cur/dangling", "nowhere");
+        s.AddFolder("locked");
         QCOMPARE(chmod((s / "locked").c_str(), 0600), 0);
         if (!target.empty() && target[0] == '@')
             target = s.path() + target.substr(1);
@@ -321,34 +326,34 @@ private slots:
     // ---- the file list is read lazily ------------------------------------
 
     void fileListIsReadWhenFirstNeeded() {
-        Scratch s;
-        s.File("before");
+        ScratchFolder s;
+        s.AddFile("before");
         QCOMPARE(chdir(s.path().c_str()), 0);
         FileListBox files;
-        s.File("after-construction");
+        s.AddFile("after-construction");
         QCOMPARE(Join(files.Items()), QByteArray("after-construction|before|"));
     }
 
     void fileListIsReadWhenFirstShown() {
-        Scratch s;
+        ScratchFolder s;
         QCOMPARE(chdir(s.path().c_str()), 0);
         FileListBox files;
-        s.File("late");
+        s.AddFile("late");
         files.show();
         QVERIFY(QTest::qWaitForWindowExposed(&files));
         QCOMPARE(files.model()->rowCount(), 1);
     }
 
     void fileListIsNotReadAgainOnItsOwn() {
-        Scratch s;
-        s.Folder("a");
-        s.Folder("b");
-        s.File("a/one");
+        ScratchFolder s;
+        s.AddFolder("a");
+        s.AddFolder("b");
+        s.AddFile("a/one");
         QCOMPARE(chdir((s / "a").c_str()), 0);
         Browser b;
         b.Show();
         QCOMPARE(b.files->Count(), 1);
-        s.File("a/two");
+        s.AddFile("a/two");
         QTest::qWait(50);
         QCOMPARE(b.files->Count(), 1);
         QCOMPARE(b.files->model()->rowCount(), 1);
@@ -357,7 +362,7 @@ private slots:
         b.dirs->SetDirectory(s / "a");
         QCOMPARE(Join(b.files->Items()), QByteArray("one|two|"));
         // As does an explicit re-read.
-        s.File("a/three");
+        s.AddFile("a/three");
         b.files->Reread();
         QCOMPARE(Join(b.files->Items()), QByteArray("one|three|two|"));
     }
@@ -365,10 +370,10 @@ private slots:
     // The windows create the file list before linking it; it must then list
     // the folder list's folder, not the one it started with.
     void linkedAfterConstruction() {
-        Scratch s;
-        s.Folder("a");
-        s.Folder("b");
-        s.File("b/inside-b");
+        ScratchFolder s;
+        s.AddFolder("a");
+        s.AddFolder("b");
+        s.AddFile("b/inside-b");
         QCOMPARE(chdir((s / "a").c_str()), 0);
         FileListBox files;
         QCOMPARE(files.Count(), 0);
@@ -389,11 +394,11 @@ private slots:
     }
     void userEnters() {
         QFETCH(int, key);
-        Scratch s;
-        s.Folder("sub");
-        s.Folder("sub/deeper");
-        s.Folder("zzz");
-        s.File("sub/inner");
+        ScratchFolder s;
+        s.AddFolder("sub");
+        s.AddFolder("sub/deeper");
+        s.AddFolder("zzz");
+        s.AddFile("sub/inner");
         QCOMPARE(chdir(s.path().c_str()), 0);
         Browser b;
         b.Show();
@@ -429,11 +434,11 @@ private slots:
     // A whole double click, with the releases that follow it, leaves the
     // entered folder as the current entry.
     void doubleClickSequence() {
-        Scratch s;
-        s.Folder("a");
-        s.Folder("b");
-        s.Folder("b/x");
-        s.Folder("b/y");
+        ScratchFolder s;
+        s.AddFolder("a");
+        s.AddFolder("b");
+        s.AddFolder("b/x");
+        s.AddFolder("b/y");
         QCOMPARE(chdir(s.path().c_str()), 0);
         Browser b;
         b.Show();
@@ -452,8 +457,8 @@ private slots:
     }
 
     void otherClicksDoNotEnter() {
-        Scratch s;
-        s.Folder("sub");
+        ScratchFolder s;
+        s.AddFolder("sub");
         QCOMPARE(chdir(s.path().c_str()), 0);
         Browser b;
         b.Show();
@@ -478,9 +483,9 @@ private slots:
     }
     void userErrorIsShownNotThrown() {
         QFETCH(int, key);
-        Scratch s;
-        s.Folder("gone");
-        s.File("stays");
+        ScratchFolder s;
+        s.AddFolder("gone");
+        s.AddFile("stays");
         QCOMPARE(chdir(s.path().c_str()), 0);
         Browser b;
         b.Show();
@@ -503,9 +508,9 @@ private slots:
     }
 
     void itemHeights() {
-        Scratch s;
-        s.Folder("sub");
-        s.File("file");
+        ScratchFolder s;
+        s.AddFolder("sub");
+        s.AddFile("file");
         QCOMPARE(chdir(s.path().c_str()), 0);
         Browser b;
         b.dirs->SetItemHeight(16);
@@ -597,18 +602,18 @@ private slots:
         QFETCH(QByteArray, volumes);
         // Devices, and a labels folder whose links point at them the ways udev
         // makes them: relative, absolute, escaped names.
-        Scratch s;
-        s.Folder("dev");
-        s.Folder("dev/mapper");
-        s.File("dev/sda1");
-        s.File("dev/sdb2");
-        s.File("dev/sdc3");
-        s.Link("dev/mapper/root", "../sdc3");
-        s.Folder("labels");
-        s.Link("labels/BOOT", s / "dev/sda1");
-        s.Link("labels/My\\x20Disk", "../dev/sdb2");
-        s.Link("labels/Daten", "../dev/sdc3");
-        s.Link("labels/Broken", "../dev/sdq1");
+        ScratchFolder s;
+        s.AddFolder("dev");
+        s.AddFolder("dev/mapper");
+        s.AddFile("dev/sda1");
+        s.AddFile("dev/sdb2");
+        s.AddFile("dev/sdc3");
+        s.AddLink("dev/mapper/root", "../sdc3");
+        s.AddFolder("labels");
+        s.AddLink("labels/BOOT", s / "dev/sda1");
+        s.AddLink("labels/My\\x20Disk", "../dev/sdb2");
+        s.AddLink("labels/Daten", "../dev/sdc3");
+        s.AddLink("labels/Broken", "../dev/sdq1");
 
         const std::string text =
             mountinfo.replace('@', QByteArray::fromStdString(s.path())).toStdString();
@@ -649,11 +654,11 @@ private slots:
     void driveSelectionFollowsTheFolder() {
         QFETCH(std::string, folder);
         QFETCH(int, selected);
-        Scratch s;
-        s.Folder("vol");
-        s.Folder("vol/deep");
-        s.Folder("vol2");
-        s.Folder("other");
+        ScratchFolder s;
+        s.AddFolder("vol");
+        s.AddFolder("vol/deep");
+        s.AddFolder("vol2");
+        s.AddFolder("other");
         QCOMPARE(chdir((s / "vol").c_str()), 0);
         Browser b;
         b.drive->SetVolumes({{"/", ""}, {s.path(), "Scratch"}, {s / "vol", ""}});
@@ -665,10 +670,10 @@ private slots:
     }
 
     void choosingADriveEntersIt() {
-        Scratch s;
-        s.Folder("vol");
-        s.Folder("vol/deep");
-        s.File("top-file");
+        ScratchFolder s;
+        s.AddFolder("vol");
+        s.AddFolder("vol/deep");
+        s.AddFile("top-file");
         QCOMPARE(chdir((s / "vol/deep").c_str()), 0);
         Browser b;
         b.drive->SetVolumes({{"/", ""}, {s.path(), ""}, {s / "vol", ""}});
@@ -687,8 +692,8 @@ private slots:
     // A volume that cannot be entered: the error box, the folder stays, and
     // the box keeps showing what the user chose.
     void failedDriveChoiceKeepsTheChoice() {
-        Scratch s;
-        s.Folder("here");
+        ScratchFolder s;
+        s.AddFolder("here");
         QCOMPARE(chdir((s / "here").c_str()), 0);
         Browser b;
         b.drive->SetVolumes({{"/", ""}, {s.path(), ""}, {s / "unplugged", ""}});

@@ -1,12 +1,15 @@
-#include "core_scratch.h"
 #include "platform/core/errors.h"
 #include "platform/core/ini_file.h"
+#include "scratch_folder.h"
 
 #include <QTest>
 
 #include <csignal>
 #include <optional>
+#include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -20,7 +23,7 @@ QByteArray Bytes(const std::string& text) {
 
 QByteArray Listing(const std::string& folder) {
     QByteArray text;
-    for (const std::string& name : coretest::Names(folder))
+    for (const std::string& name : testsupport::FolderNames(folder))
         text += Bytes(name) + " | ";
     return text;
 }
@@ -117,11 +120,10 @@ private slots:
         QFETCH(std::string, section);
         QFETCH(std::string, key);
         QFETCH(std::string, expected);
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
+        const testsupport::ScratchFolder scratch;
         const std::string path = scratch / "tool.ini";
         if (file != kMissing)
-            QVERIFY(coretest::WriteNewFile(path, file));
+            QVERIFY(testsupport::WriteNewFile(path, file));
 
         const platform::IniFile ini(path);
         QCOMPARE(Bytes(ini.ReadString(section, key, "<default>")), Bytes(expected));
@@ -135,8 +137,7 @@ private slots:
 
     void readFromNoFileGivesTheDefault() {
         QFETCH(bool, pipe);
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
+        const testsupport::ScratchFolder scratch;
         const std::string path = scratch / "tool.ini";
         QCOMPARE(pipe ? ::mkfifo(path.c_str(), 0644) : ::mkdir(path.c_str(), 0755), 0);
         const platform::IniFile ini(path);
@@ -218,27 +219,25 @@ private slots:
         QFETCH(std::string, section);
         QFETCH(std::string, value);
         QFETCH(std::string, after);
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
+        const testsupport::ScratchFolder scratch;
         const std::string path = scratch / "tool.ini";
         if (before != kMissing)
-            QVERIFY(coretest::WriteNewFile(path, before));
+            QVERIFY(testsupport::WriteNewFile(path, before));
 
         platform::IniFile ini(path);
         ini.WriteString(section, "Path", value);
 
-        QCOMPARE(Bytes(coretest::ReadFile(path)), Bytes(after));
+        QCOMPARE(Bytes(testsupport::ReadFile(path)), Bytes(after));
         QCOMPARE(Bytes(ini.ReadString("start", "PATH", "<default>")), Bytes(value));
         QCOMPARE(Listing(scratch.path()), QByteArray("tool.ini | "));
     }
 
     void writesTwiceIntoTheSameLine() {
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
+        const testsupport::ScratchFolder scratch;
         platform::IniFile ini(scratch / "tool.ini");
         ini.WriteString("Start", "Path", "/first");
         ini.WriteString("START", "path", "/second");
-        QCOMPARE(Bytes(coretest::ReadFile(scratch / "tool.ini")),
+        QCOMPARE(Bytes(testsupport::ReadFile(scratch / "tool.ini")),
                  QByteArray("[Start]\nPath=/second\n"));
     }
 
@@ -252,10 +251,9 @@ private slots:
 
     void keepsPermissionBits() {
         QFETCH(int, mode);
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
+        const testsupport::ScratchFolder scratch;
         const std::string path = scratch / "tool.ini";
-        QVERIFY(coretest::WriteNewFile(path, "[Start]\nPath=/old\n"));
+        QVERIFY(testsupport::WriteNewFile(path, "[Start]\nPath=/old\n"));
         QCOMPARE(::chmod(path.c_str(), mode_t(mode)), 0);
         const mode_t previous = ::umask(022);
         platform::IniFile(path).WriteString("Start", "Path", "/x");
@@ -266,8 +264,7 @@ private slots:
     }
 
     void newFileFollowsTheUmask() {
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
+        const testsupport::ScratchFolder scratch;
         const std::string path = scratch / "tool.ini";
         const mode_t previous = ::umask(027);
         platform::IniFile(path).WriteString("Start", "Path", "/x");
@@ -289,14 +286,13 @@ private slots:
     void writesThroughALink() {
         QFETCH(std::string, linkText);
         QFETCH(bool, targetExists);
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
+        const testsupport::ScratchFolder scratch;
         QCOMPARE(::mkdir((scratch / "real").c_str(), 0755), 0);
         QCOMPARE(::symlink("real/tool.ini", (scratch / "second-link").c_str()), 0);
         QCOMPARE(::symlink(linkText.c_str(), (scratch / "tool.ini").c_str()), 0);
         if (targetExists)
             QVERIFY(
-                coretest::WriteNewFile(scratch / "real/tool.ini", "; mine\n[Start]\nPath=/o\n"));
+                testsupport::WriteNewFile(scratch / "real/tool.ini", "; mine\n[Start]\nPath=/o\n"));
 
         platform::IniFile(scratch / "tool.ini").WriteString("Start", "Path", "/x");
 
@@ -304,7 +300,7 @@ private slots:
         QCOMPARE(::readlink((scratch / "tool.ini").c_str(), text, sizeof text - 1),
                  ssize_t(linkText.size()));
         QCOMPARE(Bytes(text), Bytes(linkText));
-        QCOMPARE(Bytes(coretest::ReadFile(scratch / "real/tool.ini")),
+        QCOMPARE(Bytes(testsupport::ReadFile(scratch / "real/tool.ini")),
                  QByteArray(targetExists ? "; mine\n[Start]\nPath=/x\n" : "[Start]\nPath=/x\n"));
         QCOMPARE(Listing(scratch / "real"), QByteArray("tool.ini | "));
     }
@@ -340,10 +336,9 @@ private slots:
         QFETCH(bool, full);
         if (readOnlyFolder && ::geteuid() == 0)
             QSKIP("root writes into read-only folders");
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
+        const testsupport::ScratchFolder scratch;
         const std::string old = "; old\r\n[Start]\r\nPath=/old\r\n";
-        QVERIFY(coretest::WriteNewFile(scratch / "tool.ini", old));
+        QVERIFY(testsupport::WriteNewFile(scratch / "tool.ini", old));
         QCOMPARE(::mkdir((scratch / "folder.ini").c_str(), 0755), 0);
         QCOMPARE(::mkfifo((scratch / "pipe.ini").c_str(), 0644), 0);
         const QByteArray before = Listing(scratch.path());
@@ -363,7 +358,7 @@ private slots:
         ::chmod(scratch.path().c_str(), 0755);
 
         QCOMPARE(Bytes(error), Bytes(Message(path)));
-        QCOMPARE(Bytes(coretest::ReadFile(scratch / "tool.ini")), Bytes(old));
+        QCOMPARE(Bytes(testsupport::ReadFile(scratch / "tool.ini")), Bytes(old));
         QCOMPARE(Listing(scratch.path()), before);
         QCOMPARE(Listing(scratch / "folder.ini"), QByteArray());
     }

@@ -1,18 +1,24 @@
-#include "browser_scratch.h"
+#include "hard_names.h"
 #include "platform/core/errors.h"
 #include "platform/core/files.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(std::vector<std::string>)
 
-using browsertest::KeepWorkingDirectory;
-using browsertest::Scratch;
-using browsertest::WorkingDirectory;
+using testsupport::KeepWorkingDirectory;
+using testsupport::ScratchFolder;
+using testsupport::WorkingDirectory;
 
 namespace {
 
@@ -29,7 +35,7 @@ class TestListing : public QObject {
     Q_OBJECT
 private slots:
     void hardNamesListedWhole() {
-        Scratch s;
+        ScratchFolder s;
         browsertest::FillHardNames(s);
         const platform::FolderListing listing = platform::ListFolder(s.path());
         QCOMPARE(Join(listing.files), Join(browsertest::HardFiles()));
@@ -38,7 +44,7 @@ private slots:
 
     // Each name given back must reach the same entry again.
     void namesGivenBackOpenTheirEntries() {
-        Scratch s;
+        ScratchFolder s;
         browsertest::FillHardNames(s);
         const platform::FolderListing listing = platform::ListFolder(s.path());
         for (const std::string& name : listing.files) {
@@ -67,24 +73,24 @@ private slots:
     }
     void order() {
         QFETCH(std::vector<std::string>, sorted);
-        Scratch s;
+        ScratchFolder s;
         // Created in reverse, so that creation order cannot pass for sorting.
         for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
-            s.File(*it);
+            s.AddFile(*it);
         QCOMPARE(Join(platform::ListFolder(s.path()).files), Join(sorted));
     }
 
     void manyEntries() {
-        Scratch s;
+        ScratchFolder s;
         std::vector<std::string> expected;
         for (int i = 0; i < 2000; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "%s%05d.dat", i % 2 ? "F" : "f", 1999 - i);
-            s.File(name);
+            s.AddFile(name);
             expected.emplace_back(name);
         }
         for (int i = 0; i < 50; ++i)
-            s.Folder("d" + std::to_string(1000 + i));
+            s.AddFolder("d" + std::to_string(1000 + i));
         std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
             return a.substr(1) < b.substr(1); // unique numbers: the case letter never decides
         });
@@ -101,9 +107,9 @@ private slots:
     }
     void unreadableFolderGivesEmptyLists() {
         QFETCH(std::string, relative);
-        Scratch s;
-        s.File("file");
-        s.Link("dangling", "nowhere");
+        ScratchFolder s;
+        s.AddFile("file");
+        s.AddLink("dangling", "nowhere");
         const platform::FolderListing listing = platform::ListFolder(s / relative);
         QVERIFY(listing.files.empty());
         QVERIFY(listing.folders.empty());
@@ -112,9 +118,9 @@ private slots:
 
     void relativeFolderIsListedFromTheWorkingDirectory() {
         KeepWorkingDirectory keep;
-        Scratch s;
-        s.Folder("sub");
-        s.File("sub/inner");
+        ScratchFolder s;
+        s.AddFolder("sub");
+        s.AddFile("sub/inner");
         QCOMPARE(chdir(s.path().c_str()), 0);
         QCOMPARE(Join(platform::ListFolder("sub").files), QByteArray("inner|"));
     }
@@ -133,10 +139,10 @@ private slots:
         QFETCH(std::string, target);
         QFETCH(std::string, cwd);
         KeepWorkingDirectory keep;
-        Scratch s;
+        ScratchFolder s;
         for (const char* name : {"sub", "other", "\xE9t\xE9", "-x"})
-            s.Folder(name);
-        s.Link("link", "sub");
+            s.AddFolder(name);
+        s.AddLink("link", "sub");
         platform::ChangeDirectory(s / target);
         QCOMPARE(QByteArray::fromStdString(platform::CurrentDirectory()),
                  QByteArray::fromStdString(s / cwd));
@@ -144,8 +150,8 @@ private slots:
 
     void changeDirectoryRelative() {
         KeepWorkingDirectory keep;
-        Scratch s;
-        s.Folder("sub");
+        ScratchFolder s;
+        s.AddFolder("sub");
         platform::ChangeDirectory(s.path());
         platform::ChangeDirectory("sub");
         QCOMPARE(QByteArray::fromStdString(platform::CurrentDirectory()),
@@ -181,11 +187,11 @@ private slots:
         if (needsNonRoot && geteuid() == 0)
             QSKIP("root may enter any folder");
         KeepWorkingDirectory keep;
-        Scratch s;
-        s.Folder("sub");
-        s.File("file");
-        s.Link("dangling", "nowhere");
-        s.Folder("locked");
+        ScratchFolder s;
+        s.AddFolder("sub");
+        s.AddFile("file");
+        s.AddLink("dangling", "nowhere");
+        s.AddFolder("locked");
         QCOMPARE(chmod((s / "locked").c_str(), 0600), 0);
         QCOMPARE(chdir(s.path().c_str()), 0);
         try {
@@ -203,11 +209,11 @@ private slots:
     // first guess.
     void currentDirectoryLongerThanABuffer() {
         KeepWorkingDirectory keep;
-        Scratch s;
+        ScratchFolder s;
         std::string relative;
         for (int i = 0; i < 6; ++i) {
             relative += (i ? "/" : "") + std::string(200, static_cast<char>('a' + i));
-            s.Folder(relative);
+            s.AddFolder(relative);
         }
         platform::ChangeDirectory(s / relative);
         const std::string cwd = platform::CurrentDirectory();

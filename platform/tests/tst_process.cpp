@@ -1,5 +1,5 @@
-#include "core_scratch.h"
 #include "platform/core/process.h"
+#include "scratch_folder.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 Q_DECLARE_METATYPE(std::string)
@@ -251,15 +254,15 @@ private slots:
 
     // A path longer than any first guess at a buffer comes back whole.
     void executablePathOfAnyLength() {
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
+        const testsupport::ScratchFolder scratch;
         std::string folder = scratch.path();
         for (int i = 0; i < 6; ++i) {
             folder += "/" + std::string(200, char('a' + i));
             QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
         }
         const std::string copy = folder + "/tst_process";
-        QVERIFY(coretest::WriteNewFile(copy, coretest::ReadFile(platform::ExecutablePath()), 0755));
+        QVERIFY(testsupport::WriteNewFile(copy, testsupport::ReadFile(platform::ExecutablePath()),
+                                          0755));
 
         FILE* out = ::popen(("'" + copy + "' " + kPrintExecutablePath).c_str(), "r");
         QVERIFY(out != nullptr);
@@ -289,9 +292,9 @@ private slots:
 
     void fileManagerGetsTheFolder() {
         QFETCH(std::string, folder);
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
-        QVERIFY(coretest::WriteNewFile(scratch / "recorder", RecorderScript(scratch.path()), 0755));
+        const testsupport::ScratchFolder scratch;
+        QVERIFY(
+            testsupport::WriteNewFile(scratch / "recorder", RecorderScript(scratch.path()), 0755));
         platform::testing::SetFileManagerCommand(scratch / "recorder");
 
         QElapsedTimer timer;
@@ -301,29 +304,28 @@ private slots:
         QVERIFY2(NoChildLeft(), "a child is left to reap");
 
         QVERIFY(WaitForFile(scratch / "args"));
-        const std::vector<std::string> args = SplitAtNul(coretest::ReadFile(scratch / "args"));
+        const std::vector<std::string> args = SplitAtNul(testsupport::ReadFile(scratch / "args"));
         QCOMPARE(args.size(), std::size_t(2));
         QCOMPARE(Bytes(args[0]), QByteArray("1"));
         QCOMPARE(Bytes(args[1]), Bytes(folder));
 
         QVERIFY(WaitForFile(scratch / "sid"));
-        const long sid = std::atol(coretest::ReadFile(scratch / "sid").c_str());
+        const long sid = std::atol(testsupport::ReadFile(scratch / "sid").c_str());
         QVERIFY(sid > 0);
         QVERIFY2(sid != long(::getsid(0)), "the file manager shares our session");
     }
 
     void fileManagerFoundInPath() {
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
-        QVERIFY(coretest::WriteNewFile(scratch / "tidy-recorder", RecorderScript(scratch.path()),
-                                       0755));
+        const testsupport::ScratchFolder scratch;
+        QVERIFY(testsupport::WriteNewFile(scratch / "tidy-recorder", RecorderScript(scratch.path()),
+                                          0755));
         const char* path = std::getenv("PATH");
         const ScopedEnv env("PATH", "/nonexistent:" + scratch.path() + ":" + (path ? path : ""));
         platform::testing::SetFileManagerCommand("tidy-recorder");
 
         platform::StartFileManager("/x");
         QVERIFY(WaitForFile(scratch / "args"));
-        QCOMPARE(Bytes(coretest::ReadFile(scratch / "args")), QByteArray("1\0/x\0", 5));
+        QCOMPARE(Bytes(testsupport::ReadFile(scratch / "args")), QByteArray("1\0/x\0", 5));
     }
 
     void missingFileManagerIsSilent_data() {
@@ -336,9 +338,8 @@ private slots:
 
     void missingFileManagerIsSilent() {
         QFETCH(std::string, program);
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
-        QVERIFY(coretest::WriteNewFile(scratch / "plain-file", "#!/bin/sh\n", 0644));
+        const testsupport::ScratchFolder scratch;
+        QVERIFY(testsupport::WriteNewFile(scratch / "plain-file", "#!/bin/sh\n", 0644));
         if (program.front() == '@')
             program = scratch.path() + program.substr(1);
         platform::testing::SetFileManagerCommand(program);

@@ -1,11 +1,10 @@
-#include "core_scratch.h"
 #include "platform/core/files.h"
+#include "scratch_folder.h"
 
 #include <QTest>
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <stdio.h>
@@ -45,13 +44,7 @@ using Tree = std::map<std::string, std::string>;
 
 void Walk(const std::string& root, const std::string& relative, Tree& tree) {
     const std::string folder = relative.empty() ? root : root + "/" + relative;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
+    for (const std::string& name : testsupport::FolderNames(folder)) {
         const std::string key = relative.empty() ? name : relative + "/" + name;
         const std::string path = root + "/" + key;
         struct stat st;
@@ -68,11 +61,10 @@ void Walk(const std::string& root, const std::string& relative, Tree& tree) {
             description = "folder" + description;
             Walk(root, key, tree);
         } else {
-            description = "file" + description + " : " + coretest::ReadFile(path);
+            description = "file" + description + " : " + testsupport::ReadFile(path);
         }
         tree[key] = description;
     }
-    ::closedir(dir);
 }
 
 Tree Snapshot(const std::string& root) {
@@ -110,7 +102,7 @@ void MakeFolders(const std::string& path) {
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
-    QVERIFY2(coretest::WriteNewFile(path, content), strerror(errno));
+    QVERIFY2(testsupport::WriteNewFile(path, content), strerror(errno));
 }
 
 void Create(const std::string& root, const std::string& relative, Kind kind) {
@@ -139,27 +131,6 @@ void Create(const std::string& root, const std::string& relative, Kind kind) {
         break;
     }
 }
-
-// Runs a test row inside the scratch folder, so that relative paths resolve
-// there, and returns to where the test started afterwards.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& folder) {
-        char buffer[4096];
-        if (::getcwd(buffer, sizeof buffer) != nullptr)
-            previous_ = buffer;
-        entered_ = ::chdir(folder.c_str()) == 0;
-    }
-    ~WorkingDirectory() {
-        if (!previous_.empty() && ::chdir(previous_.c_str()) != 0)
-            qWarning("cannot return to %s", previous_.c_str());
-    }
-    bool entered() const { return entered_; }
-
-private:
-    std::string previous_;
-    bool entered_ = false;
-};
 
 const std::string kLong(255, 'n');
 const std::string kTooLong(256, 'n');
@@ -250,8 +221,7 @@ private slots:
         if (!readOnly.empty() && ::geteuid() == 0)
             QSKIP("root writes into read-only folders");
 
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
+        const testsupport::ScratchFolder scratch;
         const std::string root = scratch.path();
         QCOMPARE(::mkdir((root + "/other").c_str(), 0755), 0);
         WriteFile(root + "/linked-file", "the link's target");
@@ -267,7 +237,8 @@ private slots:
         }
         platform::RenameResult result;
         {
-            const WorkingDirectory inside(root);
+            // Inside the scratch folder, so that relative paths resolve there.
+            const testsupport::EnterFolder inside(root);
             QVERIFY(inside.entered());
             const auto full = [&](const std::string& path) {
                 return relative || path.empty() ? path : root + "/" + path;
@@ -314,8 +285,7 @@ private slots:
         QFETCH(int, refusal);
         QFETCH(bool, moved);
 
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
+        const testsupport::ScratchFolder scratch;
         const std::string root = scratch.path();
         Create(root, "a", folder ? Folder : File);
         const Tree before = Snapshot(root);
@@ -340,8 +310,7 @@ private slots:
 
     void embeddedNulIsRefused() {
         QFETCH(bool, inSource);
-        const coretest::Scratch scratch;
-        QVERIFY(scratch.isValid());
+        const testsupport::ScratchFolder scratch;
         const std::string root = scratch.path();
         Create(root, "a", File);
         const Tree before = Snapshot(root);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -13,9 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using testsupport::EnterFolder;
 using testsupport::RunClosingBoxes;
 using testsupport::ScratchFolder;
 using testsupport::SeenBox;
+using testsupport::WorkingDirectory;
 
 namespace {
 
@@ -129,6 +132,33 @@ private slots:
         }
         QVERIFY(!Exists(path));
         QCOMPARE(outside.Read("keep"), std::string("k"));
+    }
+
+    // Tests compare paths with what getcwd gives, so the path must be spelled
+    // that way even when $TMPDIR is a link; EnterFolder goes there and back.
+    void scratchFolderPathAsGetcwdSpellsIt() {
+        ScratchFolder base;
+        base.AddFolder("tmp");
+        base.AddLink("tmp-link", base / "tmp");
+        const std::string started = WorkingDirectory();
+        const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] {
+            if (hadTmp)
+                qputenv("TMPDIR", oldTmp);
+            else
+                qunsetenv("TMPDIR");
+        });
+        qputenv("TMPDIR", QByteArray::fromStdString(base / "tmp-link"));
+
+        ScratchFolder folder;
+        QCOMPARE(folder.path().rfind(base / "tmp/", 0), std::size_t(0));
+        {
+            const EnterFolder inside(folder.path());
+            QVERIFY(inside.entered());
+            QCOMPARE(WorkingDirectory(), folder.path());
+        }
+        QCOMPARE(WorkingDirectory(), started);
     }
 };
 

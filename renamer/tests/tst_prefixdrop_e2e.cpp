@@ -1,19 +1,18 @@
 // The built program as a user's shell starts it, on the private Xvfb display:
 // raw-byte arguments through exec, windows found and driven with xdotool.
 
+#include "end_to_end.h"
+#include "scratch_folder.h"
+
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,50 +27,12 @@ const char kBoxTitle[] = "^prefixdrop$";
 const int kStillRunning = -1000;
 
 std::string Program() {
-    const char* dir = std::getenv("TIDY_BIN_DIR");
-    return std::string(dir != nullptr ? dir : ".") + "/prefixdrop";
-}
-
-// A temporary folder with raw-byte names, removed afterwards (by rm, which
-// handles any name and never follows links).
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = "/tmp/tidy-e2e-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~Scratch() {
-        if (!path_.empty())
-            QProcess::execute(QStringLiteral("rm"),
-                              {QStringLiteral("-rf"), QString::fromStdString(path_)});
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-bool WriteFile(const std::string& path, const std::string& content) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, content.data(), content.size()) == ssize_t(content.size());
-    return ::close(fd) == 0 && ok;
+    return testsupport::BuiltProgram("prefixdrop");
 }
 
 // The file's content, "<missing>" when there is no such file.
 QByteArray ReadFile(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return "<missing>";
-    QByteArray content;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        content.append(buffer, n);
-    std::fclose(file);
-    return content;
+    return QByteArray::fromStdString(testsupport::ReadFile(path));
 }
 
 // The program, started with exec so that every argument arrives as the exact
@@ -127,18 +88,12 @@ private:
     std::optional<int> status_;
 };
 
-// Runs xdotool; its standard output, std::nullopt when it failed or hung.
+// Runs xdotool; its standard output, trimmed, std::nullopt when it failed or hung.
 std::optional<QString> Xdotool(const QStringList& args) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), args);
-    if (!xdotool.waitForFinished(10000)) {
-        xdotool.kill();
-        xdotool.waitForFinished();
+    const std::optional<QByteArray> output = testsupport::Xdotool(args, 10000);
+    if (!output)
         return std::nullopt;
-    }
-    if (xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
+    return QString::fromLocal8Bit(*output).trimmed();
 }
 
 // Every window whose name matches, mapped or not.
@@ -200,12 +155,11 @@ private slots:
         QFETCH(std::string, source);
         QFETCH(std::string, target);
         QFETCH(bool, relative);
-        const Scratch scratch;
-        QVERIFY(!scratch.path().empty());
+        const testsupport::ScratchFolder scratch;
         if (!folder.empty())
             QCOMPARE(::mkdir((scratch / folder).c_str(), 0755), 0);
         const std::string content = "ID3 content of " + source;
-        QVERIFY(WriteFile(scratch / source, content));
+        QVERIFY(testsupport::WriteNewFile(scratch / source, content));
 
         QElapsedTimer timer;
         timer.start();
@@ -232,10 +186,9 @@ private slots:
     // both files as they were.
     void refusedRun() {
         QFETCH(Args, args);
-        const Scratch scratch;
-        QVERIFY(!scratch.path().empty());
-        QVERIFY(WriteFile(scratch / "A - T.mp3", "new"));
-        QVERIFY(WriteFile(scratch / "T.mp3", "old"));
+        const testsupport::ScratchFolder scratch;
+        QVERIFY(testsupport::WriteNewFile(scratch / "A - T.mp3", "new"));
+        QVERIFY(testsupport::WriteNewFile(scratch / "T.mp3", "old"));
 
         Run run(args, scratch.path());
         QVERIFY(run.started());
@@ -254,9 +207,8 @@ private slots:
     // Started with an empty argument: the window at its place; Enter and Esc
     // do nothing; Tab leads to nach; OK renames what was typed and ends.
     void manualRun() {
-        const Scratch scratch;
-        QVERIFY(!scratch.path().empty());
-        QVERIFY(WriteFile(scratch / "a.txt", "a"));
+        const testsupport::ScratchFolder scratch;
+        QVERIFY(testsupport::WriteNewFile(scratch / "a.txt", "a"));
 
         Run run({""}, scratch.path());
         QVERIFY(run.started());

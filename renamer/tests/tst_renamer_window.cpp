@@ -20,8 +20,6 @@
 #include <vector>
 
 #include <climits>
-#include <cstdio>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,38 +49,17 @@ void Build(const testsupport::ScratchFolder& scratch, const Tree& tree) {
         else if (what.rfind("f:", 0) == 0)
             scratch.AddFile(name, what.substr(2));
         else if (what.rfind("l:", 0) == 0)
-            QVERIFY(::symlink(what.substr(2).c_str(), (scratch / name).c_str()) == 0);
+            scratch.AddLink(name, what.substr(2));
         else
             QFAIL(("bad fixture entry " + what).c_str());
     }
-}
-
-std::string ReadFile(const std::string& path) {
-    std::string content;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            content.append(buffer, n);
-        std::fclose(file);
-    }
-    return content;
 }
 
 // Everything under `folder` in the notation of Build, links not followed:
 // what the disk holds, to compare before and after.
 void Collect(const std::string& folder, const std::string& prefix,
              std::map<std::string, std::string>& out) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    for (const std::string& name : names) {
+    for (const std::string& name : testsupport::FolderNames(folder)) {
         const std::string path = folder + "/" + name;
         const std::string key = prefix + name;
         struct stat st {};
@@ -95,7 +72,7 @@ void Collect(const std::string& folder, const std::string& prefix,
             const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
             out[key] = "l:" + std::string(target, n < 0 ? 0 : std::size_t(n));
         } else {
-            out[key] = "f:" + ReadFile(path);
+            out[key] = "f:" + testsupport::ReadFile(path);
         }
     }
 }
@@ -132,26 +109,6 @@ protected:
             ++closes;
         return false;
     }
-};
-
-// Runs a test inside the scratch folder and puts the working directory back.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& folder) {
-        char buffer[PATH_MAX];
-        if (::getcwd(buffer, sizeof buffer) != nullptr)
-            old_ = buffer;
-        ok_ = ::chdir(folder.c_str()) == 0;
-    }
-    ~WorkingDirectory() {
-        if (!old_.empty() && ::chdir(old_.c_str()) != 0)
-            qWarning("could not return to %s", old_.c_str());
-    }
-    bool ok() const { return ok_; }
-
-private:
-    std::string old_;
-    bool ok_ = false;
 };
 
 // The command line the window will read: the program name, then `args`.
@@ -202,8 +159,8 @@ private slots:
         QFETCH(Args, args);
         QFETCH(Tree, after);
         const testsupport::ScratchFolder scratch;
-        const WorkingDirectory cwd(scratch.path());
-        QVERIFY(cwd.ok());
+        const testsupport::EnterFolder cwd(scratch.path());
+        QVERIFY(cwd.entered());
         Build(scratch, before);
         SetArguments(args, &scratch);
 
@@ -248,8 +205,8 @@ private slots:
         QFETCH(Tree, before);
         QFETCH(Args, args);
         const testsupport::ScratchFolder scratch;
-        const WorkingDirectory cwd(scratch.path());
-        QVERIFY(cwd.ok());
+        const testsupport::EnterFolder cwd(scratch.path());
+        QVERIFY(cwd.entered());
         Build(scratch, before);
         const QByteArray disk = Snapshot(scratch);
         SetArguments(args, &scratch);
@@ -333,8 +290,8 @@ private slots:
         QFETCH(std::string, to);
         QFETCH(Tree, after);
         const testsupport::ScratchFolder scratch;
-        const WorkingDirectory cwd(scratch.path());
-        QVERIFY(cwd.ok());
+        const testsupport::EnterFolder cwd(scratch.path());
+        QVERIFY(cwd.entered());
         Build(scratch, before);
         SetArguments({});
 
@@ -368,8 +325,8 @@ private slots:
         QFETCH(std::string, from);
         QFETCH(std::string, to);
         const testsupport::ScratchFolder scratch;
-        const WorkingDirectory cwd(scratch.path());
-        QVERIFY(cwd.ok());
+        const testsupport::EnterFolder cwd(scratch.path());
+        QVERIFY(cwd.entered());
         Build(scratch, {{"a.txt", "f:a"}, {"b.txt", "f:b"}});
         const QByteArray disk = Snapshot(scratch);
         SetArguments({});

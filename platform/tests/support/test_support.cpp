@@ -3,22 +3,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -112,35 +103,6 @@ private:
     std::vector<QPointer<QWidget>> handled_;
 };
 
-[[noreturn]] void Fail(const std::string& what, const std::string& path) {
-    throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
-}
-
-// Removes `path` and everything under it without following links. Folders get
-// u+rwx first so that fixtures made read-only (or unlistable) go too.
-void RemoveTree(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        ::chmod(path.c_str(), (st.st_mode & 07777) | S_IRWXU);
-        if (DIR* dir = ::opendir(path.c_str())) {
-            std::vector<std::string> names;
-            while (const dirent* entry = ::readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                    names.push_back(name);
-            }
-            ::closedir(dir);
-            for (const std::string& name : names)
-                RemoveTree(path + "/" + name);
-        }
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
-}
-
 } // namespace
 
 QList<SeenBox> RunClosingBoxes(const std::function<void()>& action) {
@@ -157,79 +119,6 @@ QList<SeenBox> RunClosingBoxes(const std::function<void()>& action) {
     watcher.Scan(seen);
     QCoreApplication::processEvents();
     return seen;
-}
-
-ScratchFolder::ScratchFolder() {
-    std::string pattern = QFile::encodeName(QDir::tempPath()).toStdString() + "/tidy-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        Fail("mkdtemp", pattern);
-    path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-    RemoveTree(path_);
-}
-
-void ScratchFolder::AddFile(const std::string& name, const std::string& content) const {
-    const std::string path = *this / name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail("create", path);
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            Fail("write", path);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0)
-        Fail("close", path);
-}
-
-void ScratchFolder::AddFolder(const std::string& name) const {
-    const std::string path = *this / name;
-    if (::mkdir(path.c_str(), 0755) != 0)
-        Fail("mkdir", path);
-}
-
-std::vector<std::string> ScratchFolder::Names() const {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(path_.c_str());
-    if (dir == nullptr)
-        Fail("opendir", path_);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string ScratchFolder::Read(const std::string& name) const {
-    const std::string path = *this / name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<missing>";
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return content;
 }
 
 } // namespace testsupport

@@ -1,13 +1,14 @@
 #pragma once
-// Shared by the tests of all three programs.
+// Shared by the tests of all three programs. The scratch folders come with it
+// (they live apart, free of Qt, for the tests of the plain C++ core).
+
+#include "scratch_folder.h"
 
 #include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <string>
-#include <vector>
 
 namespace testsupport {
 
@@ -31,31 +32,5 @@ struct SeenBox {
 /// earlier box, are all seen; so is a message box merely shown and still up
 /// when `action` returns. In the order they appeared.
 QList<SeenBox> RunClosingBoxes(const std::function<void()>& action);
-
-/// A fresh empty folder under the system's temporary folder, removed with all
-/// its content (whatever its names or rights) when the object goes. Links are
-/// removed, never followed. Failures to create throw std::runtime_error.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    /// `name` joined to the folder's path.
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    /// Creates a file holding `content`; `name` may contain any byte but NUL
-    /// ("/" reaches into a subfolder made before). An existing file is an error.
-    void AddFile(const std::string& name, const std::string& content = {}) const;
-    void AddFolder(const std::string& name) const;
-    /// The names in the folder (raw bytes), sorted bytewise; hidden ones included.
-    std::vector<std::string> Names() const;
-    /// The whole content of a file, or "<missing>".
-    std::string Read(const std::string& name) const;
-
-private:
-    std::string path_;
-};
 
 } // namespace testsupport

@@ -1,0 +1,64 @@
+#pragma once
+// For the tests that start a built program on the private X display and drive
+// its windows from outside, with xdotool, as a user would.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace testsupport {
+
+/// How long one outside tool (xdotool, import) may take before it counts as hung.
+constexpr int kToolTimeoutMs = 20000;
+
+/// The path (raw bytes) of the built program `name`: $TIDY_BIN_DIR/`name`,
+/// or ./`name` when the variable is not set.
+std::string BuiltProgram(const std::string& name);
+
+/// Runs `program` with `args` and returns its standard output; nothing when it
+/// could not start, ended other than normally with status 0, or did not end
+/// within `timeoutMs` (then it is killed).
+std::optional<QByteArray> RunTool(const QString& program, const QStringList& args,
+                                  int timeoutMs = kToolTimeoutMs);
+
+/// RunTool for xdotool.
+std::optional<QByteArray> Xdotool(const QStringList& args, int timeoutMs = kToolTimeoutMs);
+
+/// The KEY=value lines of `text` (as `xdotool ... --shell` prints them) by
+/// key; lines without "=", or with nothing before it, are left out.
+std::map<QByteArray, QByteArray> ShellValues(const QByteArray& text);
+
+/// X, Y, WIDTH, HEIGHT (and SCREEN, WINDOW) of an X window, as xdotool gives
+/// them; empty when it cannot.
+std::map<QByteArray, QByteArray> WindowGeometry(const QString& window);
+
+/// The first visible window of process `pid` whose name matches `nameRegex`,
+/// waiting for it (up to kToolTimeoutMs); "" when none came up.
+QString WaitForWindowOf(qint64 pid, const QString& nameRegex);
+
+/// A program started for a test, its output on the test's own. When the
+/// object goes, a program still running is asked to end, and killed if it
+/// has not within 5 s, so that a failing test leaves nothing behind.
+class StartedProgram {
+public:
+    /// Starts `program` in `workingDirectory` (both raw bytes) without
+    /// arguments and waits until it runs or fails to start.
+    StartedProgram(const std::string& program, const std::string& workingDirectory);
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool started() const { return started_; }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+};
+
+} // namespace testsupport
