@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -156,14 +157,13 @@ void TForm1::SpeedButton1Click() {
         const int rows = gitter->RowCount();
         const std::string text = cut->Text();
         const platform::StringGrid::Batch batch(*gitter);
-        // One buffer for all rows: its capacity is reused, so a table of
-        // 100,000 rows costs no allocation per row.
-        std::string left;
-        for (int r = 0; r < rows; ++r) {
-            left.assign(gitter->Cell(0, r));
-            if (RemoveFirstOccurrence(left, text))
-                gitter->SetCell(0, r, left);
-        }
+        // Cut where the texts are stored: a table of 100,000 rows costs the
+        // rule and no copy of a text.
+        const std::function<bool(std::string&)> cutOnce = [&](std::string& left) {
+            return RemoveFirstOccurrence(left, text);
+        };
+        for (int r = 0; r < rows; ++r)
+            gitter->EditCell(0, r, cutOnce);
     });
 }
 

@@ -638,6 +638,15 @@ private slots:
                        g.SetCell(0, r, g.Cell(0, r) + " cut");
                    g.SetCell(0, 1, "");
                });
+        QTest::newRow("cut cells where they are stored")
+            << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {
+                   for (int r = 0; r < g.RowCount(); ++r)
+                       g.EditCell(0, r, [](std::string& text) {
+                           text.erase(0, 1);
+                           return true;
+                       });
+                   g.EditCell(1, 3, [](std::string&) { return false; });
+               });
         QTest::newRow("grow, then shrink below the rows shown")
             << 4 << QPoint(0, 3) << Steps([](StringGrid& g) {
                    g.SetCell(1, 1, "changed");
@@ -695,6 +704,82 @@ private slots:
         }
         QCOMPARE(State(batched), State(plain));
         QCOMPARE(clicks.count(), 0);
+    }
+
+    // EditCell is SetCell without the copies: the same grid afterwards, and
+    // the same notices to the view.
+    void editCellLikeSetCell_data() {
+        QTest::addColumn<Steps>("edit");
+        QTest::addColumn<Steps>("set");
+        QTest::addColumn<int>("notices");
+
+        const auto setTo = [](std::string text) {
+            return [text](std::string& cell) {
+                cell = text;
+                return true;
+            };
+        };
+        QTest::newRow("a shown cell changes")
+            << Steps([](StringGrid& g) {
+                   g.EditCell(0, 1, [](std::string& cell) {
+                       cell += " cut";
+                       return true;
+                   });
+               })
+            << Steps([](StringGrid& g) { g.SetCell(0, 1, "a1 cut"); }) << 1;
+        QTest::newRow("the edit reports no change")
+            << Steps([](StringGrid& g) { g.EditCell(1, 2, [](std::string&) { return false; }); })
+            << Steps([](StringGrid&) {}) << 0;
+        QTest::newRow("a shown cell never written")
+            << Steps([=](StringGrid& g) { g.EditCell(1, 4, setTo("new")); })
+            << Steps([](StringGrid& g) { g.SetCell(1, 4, "new"); }) << 1;
+        QTest::newRow("a cell never written stays empty")
+            << Steps([=](StringGrid& g) { g.EditCell(0, 5, setTo("")); })
+            << Steps([](StringGrid& g) { g.SetCell(0, 5, ""); }) << 0;
+        QTest::newRow("a cell past the rows, reached later")
+            << Steps([=](StringGrid& g) {
+                   g.EditCell(0, 8, setTo("ahead"));
+                   g.SetRowCount(9);
+               })
+            << Steps([](StringGrid& g) {
+                   g.SetCell(0, 8, "ahead");
+                   g.SetRowCount(9);
+               })
+            << 0;
+    }
+
+    void editCellLikeSetCell() {
+        QFETCH(Steps, edit);
+        QFETCH(Steps, set);
+        QFETCH(int, notices);
+
+        // Rows 4 and 5 are shown but were never written.
+        StringGrid edited, written;
+        for (StringGrid* g : {&edited, &written}) {
+            g->SetRowCount(6);
+            for (int r = 0; r < 4; ++r) {
+                g->SetCell(0, r, "a" + std::to_string(r));
+                g->SetCell(1, r, "b" + std::to_string(r));
+            }
+        }
+        QSignalSpy changed(edited.model(), &QAbstractItemModel::dataChanged);
+        edit(edited);
+        set(written);
+        QCOMPARE(State(edited), State(written));
+        QCOMPARE(changed.count(), notices);
+    }
+
+    void editCellRefusesCellsOutsideTheColumns() {
+        StringGrid grid;
+        int calls = 0;
+        const auto edit = [&](std::string&) {
+            ++calls;
+            return true;
+        };
+        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditCell(2, 0, edit));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditCell(-1, 0, edit));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditCell(0, -1, edit));
+        QCOMPARE(calls, 0);
     }
 
     // The point of a batch: one notice for the rows and one for the cells,

@@ -108,15 +108,20 @@ public:
         if (cell == text)
             return;
         cell = text;
-        if (row >= rows_)
-            return; // the view reads it when it hears of the row
-        if (batches_ > 0) {
-            dirtyFirst_ = dirtyFirst_ < 0 ? row : std::min(dirtyFirst_, row);
-            dirtyLast_ = std::max(dirtyLast_, row);
+        Changed(col, row);
+    }
+
+    void EditCell(int col, int row, const std::function<bool(std::string&)>& edit) {
+        const auto r = static_cast<std::size_t>(row);
+        if (r >= cells_.size()) {
+            // Not stored yet: SetCell decides whether the result needs a place.
+            std::string text;
+            if (edit(text))
+                SetCell(col, row, text);
             return;
         }
-        const QModelIndex at = index(row, col);
-        emit dataChanged(at, at, {Qt::DisplayRole});
+        if (edit(cells_[r][static_cast<std::size_t>(col)]))
+            Changed(col, row);
     }
 
     void BeginBatch() { ++batches_; }
@@ -141,6 +146,19 @@ public:
     }
 
 private:
+    // Tells the view of a changed cell now, or when the batch ends.
+    void Changed(int col, int row) {
+        if (row >= rows_)
+            return; // the view reads it when it hears of the row
+        if (batches_ > 0) {
+            dirtyFirst_ = dirtyFirst_ < 0 ? row : std::min(dirtyFirst_, row);
+            dirtyLast_ = std::max(dirtyLast_, row);
+            return;
+        }
+        const QModelIndex at = index(row, col);
+        emit dataChanged(at, at, {Qt::DisplayRole});
+    }
+
     void CutCells(int rows) {
         if (cells_.size() > static_cast<std::size_t>(rows))
             cells_.resize(static_cast<std::size_t>(rows));
@@ -224,6 +242,12 @@ void StringGrid::SetCell(int col, int row, const std::string& text) {
     if (col < 0 || col >= kColumns || row < 0)
         BadIndex();
     model_->SetCell(col, row, text);
+}
+
+void StringGrid::EditCell(int col, int row, const std::function<bool(std::string&)>& edit) {
+    if (col < 0 || col >= kColumns || row < 0)
+        BadIndex();
+    model_->EditCell(col, row, edit);
 }
 
 void StringGrid::SetCurrentCell(int col, int row) {

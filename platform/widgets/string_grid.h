@@ -26,6 +26,7 @@
 
 #include <QTableView>
 #include <QTimer>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -58,6 +59,12 @@ public:
     /// once the row count grows over it (unless a shrink cut it off first).
     /// Throws platform::Error for a column outside 0..1 or a negative row.
     void SetCell(int col, int row, const std::string& text);
+    /// Lets `edit` change a cell's text where it is stored, so that rewriting
+    /// every row costs no copy of a text into or out of the grid; `edit`
+    /// returns whether it changed the text. Afterwards the grid is as if
+    /// SetCell had written the edited text (a cell never written is edited as
+    /// ""). Throws platform::Error for a column outside 0..1 or a negative row.
+    void EditCell(int col, int row, const std::function<bool(std::string&)>& edit);
 
     int CurrentCol() const { return cursor_.curCol; }
     int CurrentRow() const { return cursor_.curRow; }
