@@ -1,5 +1,7 @@
 #include "platform/widgets/folder_browser.h"
 
+#include "platform/widgets/folder_icons.h"
+
 #include "platform/core/errors.h"
 #include "platform/core/files.h"
 #include "platform/widgets/dispatch.h"
@@ -8,6 +10,7 @@
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -106,9 +109,9 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 
 class DirectoryListBox::Model : public QAbstractListModel {
 public:
-    explicit Model(QObject* parent, const QStyle* style)
-        : QAbstractListModel(parent), openIcon_(style->standardIcon(QStyle::SP_DirOpenIcon)),
-          closedIcon_(style->standardIcon(QStyle::SP_DirIcon)) {}
+    explicit Model(QObject* parent)
+        : QAbstractListModel(parent), openIcon_(QPixmap(icons::kFolderOpen)),
+          closedIcon_(QPixmap(icons::kFolderClosed)) {}
 
     void Reset(std::vector<std::string> names, int levels) {
         beginResetModel();
@@ -160,25 +163,35 @@ public:
 };
 
 DirectoryListBox::DirectoryListBox(QWidget* parent)
-    : QListView(parent), model_(new Model(this, style())), delegate_(new Delegate(this)) {
+    : QListView(parent), model_(new Model(this)), delegate_(new Delegate(this)) {
     SetUpView(this, delegate_);
     setModel(model_);
     directory_ = CurrentDirectory();
-    Rebuild(directory_.empty() ? std::vector<std::string>{} : ListFolder(directory_).folders);
+    if (directory_.empty()) {
+        Rebuild({});
+        return;
+    }
+    FolderListing listing = ListFolder(directory_);
+    Rebuild(std::move(listing.folders));
+    startFiles_ = std::move(listing.files);
 }
 
 DirectoryListBox::~DirectoryListBox() = default;
 
 void DirectoryListBox::SetFileList(FileListBox* files) {
     files_ = files;
-    if (files_)
+    if (files_ && startFiles_ && files_->Directory() == directory_)
+        files_->Assign(directory_, std::move(*startFiles_));
+    else if (files_)
         files_->Follow(directory_);
+    startFiles_.reset();
 }
 
 void DirectoryListBox::SetDirectory(const std::string& folder) {
     if (folder.empty() || folder == directory_)
         return;
     ChangeDirectory(folder); // throws before anything has changed
+    startFiles_.reset();
     directory_ = CurrentDirectory();
     FolderListing listing = ListFolder(directory_);
     Rebuild(std::move(listing.folders));

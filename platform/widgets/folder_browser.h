@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QPointer>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ private:
     Delegate* delegate_;
     QPointer<FileListBox> files_;
     std::string directory_;
+    /// The start folder's files, read with its subfolders, until the file
+    /// list is linked: a big folder is then listed once, not twice.
+    std::optional<std::vector<std::string>> startFiles_;
 };
 
 /// The file list: the current folder's entries that are not folders and not

@@ -1,0 +1,61 @@
+#pragma once
+// The folder list's two pictures, drawn for this project. They are compiled
+// in rather than taken from the style: asking the style for its folder icons
+// makes Qt read the whole icon theme at start, which cost a third of a
+// window's start-up.
+
+namespace platform::icons {
+
+// A closed yellow folder.
+inline const char* const kFolderClosed[] = {
+    "16 16 5 1",
+    ". c None",
+    "k c #5A4A10",
+    "y c #F2C14E",
+    "d c #C99A2E",
+    "w c #FBE3A0",
+    "................",
+    "................",
+    ".kkkkk..........",
+    "kwwwwwk.........",
+    "kyyyyyykkkkkkk..",
+    "kwwwwwwwwwwwwwk.",
+    "kyyyyyyyyyyyyyk.",
+    "kyyyyyyyyyyyyyk.",
+    "kyyyyyyyyyyyyyk.",
+    "kyyyyyyyyyyyyyk.",
+    "kyyyyyyyyyyyyyk.",
+    "kyyyyyyyyyyyyyk.",
+    "kdddddddddddddk.",
+    ".kkkkkkkkkkkkk..",
+    "................",
+    "................",
+};
+
+// The same folder, open: the levels of the current folder's path.
+inline const char* const kFolderOpen[] = {
+    "16 16 5 1",
+    ". c None",
+    "k c #5A4A10",
+    "y c #F2C14E",
+    "d c #C99A2E",
+    "w c #FFFFFF",
+    "................",
+    "................",
+    ".kkkkk..........",
+    "kdddddk.........",
+    "kdddddddkkkkkk..",
+    "kdwwwwwwwwwwwdk.",
+    "kdwkkkkkkkkkkkkk",
+    "kdwkyyyyyyyyyyyk",
+    "kdkyyyyyyyyyyyk.",
+    "kdkyyyyyyyyyyyk.",
+    "kkyyyyyyyyyyyk..",
+    "kkyyyyyyyyyyyk..",
+    "kyyyyyyyyyyyyk..",
+    ".kkkkkkkkkkkk...",
+    "................",
+    "................",
+};
+
+} // namespace platform::icons
