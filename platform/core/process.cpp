@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,15 @@ std::string ExecutablePath() {
             return {};
         if (static_cast<std::size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(n));
+            // An update that replaced or removed the file while we run makes
+            // the kernel append " (deleted)"; the settings file still belongs
+            // beside the path the program was started from.
+            constexpr std::string_view kDeleted = " (deleted)";
+            struct stat st;
+            if (buffer.size() > kDeleted.size() &&
+                std::string_view(buffer).substr(buffer.size() - kDeleted.size()) == kDeleted &&
+                ::lstat(buffer.c_str(), &st) != 0)
+                buffer.resize(buffer.size() - kDeleted.size());
             return buffer;
         }
         // The link text may have been cut at the buffer's end: ask again.

@@ -49,6 +49,29 @@ private slots:
         QCOMPARE(platform::ToDisplay(bytes), shown);
     }
 
+    // Every character Qt's text layout takes as a line or paragraph break:
+    // one name must stay one line in a list, the grid or the memo.
+    void toDisplayLine_data() {
+        QTest::addColumn<std::string>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << std::string("Title.mp3") << QStringLiteral("Title.mp3");
+        QTest::newRow("tab stays") << std::string("a\tb") << QStringLiteral("a\tb");
+        QTest::newRow("LF and CR") << std::string("a\nb\rc") << QStringLiteral("a\\x0Ab\\x0Dc");
+        QTest::newRow("VT and FF") << std::string("a\vb\fc") << QStringLiteral("a\\x0Bb\\x0Cc");
+        QTest::newRow("line separator") << std::string("a\xE2\x80\xA8" "b")
+                                        << QStringLiteral("a\\u2028b");
+        QTest::newRow("paragraph separator") << std::string("a\xE2\x80\xA9" "b")
+                                             << QStringLiteral("a\\u2029b");
+        QTest::newRow("FDD0 and FDD1") << std::string("\xEF\xB7\x90x\xEF\xB7\x91")
+                                       << QStringLiteral("\\uFDD0x\\uFDD1");
+        QTest::newRow("with a bad byte") << std::string("\xE9\n") << QStringLiteral("\\xE9\\x0A");
+    }
+    void toDisplayLine() {
+        QFETCH(std::string, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::ToDisplayLine(bytes), shown);
+    }
+
     // NUL is a valid byte of a std::string; nothing may stop at it.
     void embeddedNulIsKept() {
         const std::string bytes("a\0b\xFF", 4);

@@ -141,6 +141,9 @@ private slots:
             << std::string("M\xFCller.mp3") << QStringLiteral("M\\xFCller.mp3");
         QTest::newRow("line break in a name stays one line")
             << std::string("a\nb\r.mp3") << QStringLiteral("a\\x0Ab\\x0D.mp3");
+        QTest::newRow("paragraph separator in a name stays one line")
+            << std::string("a\xE2\x80\xA9" "b\xEF\xB7\x90.mp3")
+            << QStringLiteral("a\\u2029b\\uFDD0.mp3");
         QTest::newRow("tab") << std::string("a\tb") << QStringLiteral("a\tb");
     }
 

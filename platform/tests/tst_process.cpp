@@ -21,6 +21,7 @@ namespace {
 
 const char kPrintExecutablePath[] = "--print-executable-path";
 const char kPrintCommandLine[] = "--print-command-line";
+const char kReplaceSelfThenPrintPath[] = "--replace-self-then-print-executable-path";
 
 QByteArray Bytes(const std::string& text) {
     return QByteArray::fromStdString(text);
@@ -275,6 +276,24 @@ private slots:
         QCOMPARE(Bytes(printed), Bytes(copy));
     }
 
+    // An update that replaces the file of a running program must not move
+    // its settings file to "<name> (deleted).ini".
+    void executablePathAfterTheFileWasReplaced() {
+        const testsupport::ScratchFolder scratch;
+        const std::string copy = scratch.path() + "/tst_process";
+        QVERIFY(testsupport::WriteNewFile(copy, testsupport::ReadFile(platform::ExecutablePath()),
+                                          0755));
+        FILE* out = ::popen(("'" + copy + "' " + kReplaceSelfThenPrintPath).c_str(), "r");
+        QVERIFY(out != nullptr);
+        std::string printed;
+        char buffer[512];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
+            printed.append(buffer, n);
+        QCOMPARE(::pclose(out), 0);
+        QCOMPARE(Bytes(printed), Bytes(copy));
+    }
+
     // The folder reaches the program as exactly one argument, byte for byte,
     // whatever a shell would make of it.
     void fileManagerGetsTheFolder_data() {
@@ -355,6 +374,16 @@ private slots:
 int main(int argc, char** argv) {
     // The copy that executablePathOfAnyLength starts reports where it runs from.
     if (argc == 2 && std::strcmp(argv[1], kPrintExecutablePath) == 0) {
+        const std::string path = platform::ExecutablePath();
+        std::fwrite(path.data(), 1, path.size(), stdout);
+        return 0;
+    }
+    // The child of executablePathAfterTheFileWasReplaced is updated under its
+    // feet, then reports where it runs from.
+    if (argc == 2 && std::strcmp(argv[1], kReplaceSelfThenPrintPath) == 0) {
+        const std::string self = platform::ExecutablePath();
+        if (::unlink(self.c_str()) != 0 || !testsupport::WriteNewFile(self, "new version", 0755))
+            return 1;
         const std::string path = platform::ExecutablePath();
         std::fwrite(path.data(), 1, path.size(), stdout);
         return 0;

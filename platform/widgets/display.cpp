@@ -1,5 +1,7 @@
 #include "platform/widgets/display.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -74,6 +76,42 @@ QString ToDisplay(std::string_view bytes) {
         runStart = at;
     }
     out += QString::fromUtf8(bytes.data() + runStart, static_cast<qsizetype>(at - runStart));
+    return out;
+}
+
+namespace {
+
+bool BreaksLine(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x2028 || c == 0x2029 ||
+           c == 0xFDD0 || c == 0xFDD1;
+}
+
+void AppendHex(QString& out, unsigned value, int digits) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += QLatin1Char(kHex[(value >> shift) & 0xF]);
+}
+
+} // namespace
+
+QString ToDisplayLine(std::string_view bytes) {
+    QString shown = ToDisplay(bytes);
+    if (std::none_of(shown.cbegin(), shown.cend(), [](QChar c) { return BreaksLine(c.unicode()); }))
+        return shown;
+    QString out;
+    out.reserve(shown.size() + 8);
+    for (QChar c : shown) {
+        const char16_t u = c.unicode();
+        if (!BreaksLine(u)) {
+            out += c;
+        } else if (u < 0x80) {
+            out += QLatin1String("\\x");
+            AppendHex(out, u, 2);
+        } else {
+            out += QLatin1String("\\u");
+            AppendHex(out, u, 4);
+        }
+    }
     return out;
 }
 

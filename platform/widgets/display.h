@@ -11,4 +11,10 @@ namespace platform {
 /// the four characters \xNN (upper-case hex), so it is visible, never replaced.
 QString ToDisplay(std::string_view bytes);
 
+/// ToDisplay for a text that must stay on one line of a list, grid or memo:
+/// the characters that Qt takes as a line or paragraph break (CR, LF, VT, FF,
+/// U+2028, U+2029, U+FDD0, U+FDD1) are shown as their escape (\x0A,
+/// \u2029, ...), so one name is always one line on screen.
+QString ToDisplayLine(std::string_view bytes);
+
 } // namespace platform

@@ -140,7 +140,7 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            return ToDisplay(names_[static_cast<std::size_t>(row)]);
+            return ToDisplayLine(names_[static_cast<std::size_t>(row)]);
         case Qt::DecorationRole:
             return row < levels_ ? openIcon_ : closedIcon_;
         case kIndentRole:
@@ -307,7 +307,7 @@ public:
         if (!index.isValid() || row < 0 || row >= rowCount({}))
             return {};
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return ToDisplay(items_[static_cast<std::size_t>(row)]);
+            return ToDisplayLine(items_[static_cast<std::size_t>(row)]);
         return {};
     }
 

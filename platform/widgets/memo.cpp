@@ -9,15 +9,6 @@ namespace platform {
 
 namespace {
 
-// A line that holds a line break must still be one line on screen.
-QString OneLine(const std::string& line) {
-    QString shown = ToDisplay(line);
-    if (shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'))) {
-        shown.replace(QLatin1Char('\n'), QLatin1String("\\x0A"));
-        shown.replace(QLatin1Char('\r'), QLatin1String("\\x0D"));
-    }
-    return shown;
-}
 
 } // namespace
 
@@ -55,7 +46,7 @@ void Memo::Flush() {
     for (std::size_t i = shown_; i < lines_.size(); ++i) {
         if (i != shown_)
             block += QLatin1Char('\n');
-        block += OneLine(lines_[i]);
+        block += ToDisplayLine(lines_[i]);
     }
     shown_ = lines_.size();
     // Programmatic text is no step the user could undo; keeping it on the undo

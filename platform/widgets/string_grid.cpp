@@ -19,15 +19,6 @@ namespace platform {
 
 namespace {
 
-// A cell is one line on screen, even when its bytes hold a line break.
-QString OneLine(const std::string& text) {
-    QString shown = ToDisplay(text);
-    if (shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'))) {
-        shown.replace(QLatin1Char('\n'), QLatin1String("\\x0A"));
-        shown.replace(QLatin1Char('\r'), QLatin1String("\\x0D"));
-    }
-    return shown;
-}
 
 const std::string kNoText;
 
@@ -54,7 +45,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return OneLine(Cell(index.column(), index.row()));
+        return ToDisplayLine(Cell(index.column(), index.row()));
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid())
