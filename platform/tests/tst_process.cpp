@@ -89,6 +89,19 @@ private:
     std::string old_;
 };
 
+// Runs the copy of this test program at `copy` in one of its child modes and
+// collects what it printed; false when it could not run or failed.
+bool RunCopy(const std::string& copy, const char* mode, std::string& printed) {
+    FILE* out = ::popen(("'" + copy + "' " + mode).c_str(), "r");
+    if (out == nullptr)
+        return false;
+    char buffer[512];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
+        printed.append(buffer, n);
+    return ::pclose(out) == 0;
+}
+
 } // namespace
 
 class TestProcess : public QObject {
@@ -265,14 +278,8 @@ private slots:
         QVERIFY(testsupport::WriteNewFile(copy, testsupport::ReadFile(platform::ExecutablePath()),
                                           0755));
 
-        FILE* out = ::popen(("'" + copy + "' " + kPrintExecutablePath).c_str(), "r");
-        QVERIFY(out != nullptr);
         std::string printed;
-        char buffer[512];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
-            printed.append(buffer, n);
-        QCOMPARE(::pclose(out), 0);
+        QVERIFY(RunCopy(copy, kPrintExecutablePath, printed));
         QCOMPARE(Bytes(printed), Bytes(copy));
     }
 
@@ -283,14 +290,8 @@ private slots:
         const std::string copy = scratch.path() + "/tst_process";
         QVERIFY(testsupport::WriteNewFile(copy, testsupport::ReadFile(platform::ExecutablePath()),
                                           0755));
-        FILE* out = ::popen(("'" + copy + "' " + kReplaceSelfThenPrintPath).c_str(), "r");
-        QVERIFY(out != nullptr);
         std::string printed;
-        char buffer[512];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
-            printed.append(buffer, n);
-        QCOMPARE(::pclose(out), 0);
+        QVERIFY(RunCopy(copy, kReplaceSelfThenPrintPath, printed));
         QCOMPARE(Bytes(printed), Bytes(copy));
     }
 
