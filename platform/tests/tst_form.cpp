@@ -91,6 +91,25 @@ private slots:
         QCOMPARE(form.width(), 450 - frame);
         QCOMPARE(form.height(), 200);
     }
+
+    // Set while the window has no frame yet: the width holds for the frame the
+    // window gets when shown, once; a size the user gives it later stays.
+    void outerWidthSetBeforeShow() {
+        QWidget form;
+        form.resize(300, 200);
+        platform::SetOuterWidth(&form, 450);
+        QCOMPARE(form.width(), 450);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.frameGeometry().width() > form.width());
+        QCOMPARE(form.frameGeometry().width(), 450);
+        QCOMPARE(form.height(), 200);
+
+        form.resize(380, 200);
+        form.move(form.pos() + QPoint(5, 5));
+        QCoreApplication::processEvents();
+        QCOMPARE(form.width(), 380);
+    }
 };
 
 QTEST_MAIN(TestForm)

@@ -20,7 +20,9 @@ void ApplyFormFont(QApplication& app);
 void PrepareForm(QWidget* form, int left, int top);
 
 /// Sets the window's outer width (frame included) as far as the window
-/// manager reports a frame; without one the client width is used.
+/// manager reports a frame; without one the client width is used. A width
+/// set while there is no frame yet (before the window is first shown) is set
+/// once more when the window manager gives the shown window its frame.
 void SetOuterWidth(QWidget* window, int width);
 
 /// The common start: initialise the toolkit, create the main window, run the
