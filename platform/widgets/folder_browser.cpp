@@ -104,24 +104,14 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// Folder list
-
-class DirectoryListBox::Model : public QAbstractListModel {
+// A list of byte names, shown one line each; the two lists add their own roles.
+// (Not in an unnamed namespace: the lists' nested models derive from it.)
+namespace detail {
+class NameListModel : public QAbstractListModel {
 public:
-    explicit Model(QObject* parent)
-        : QAbstractListModel(parent), openIcon_(QPixmap(icons::kFolderOpen)),
-          closedIcon_(QPixmap(icons::kFolderClosed)) {}
-
-    void Reset(std::vector<std::string> names, int levels) {
-        beginResetModel();
-        names_ = std::move(names);
-        levels_ = levels;
-        endResetModel();
-    }
+    using QAbstractListModel::QAbstractListModel;
 
     const std::vector<std::string>& Names() const { return names_; }
-    int Levels() const { return levels_; }
 
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : static_cast<int>(names_.size());
@@ -137,23 +127,50 @@ public:
         const int row = index.row();
         if (!index.isValid() || row < 0 || row >= rowCount({}))
             return {};
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::ToolTipRole:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return ToDisplayLine(names_[static_cast<std::size_t>(row)]);
-        case Qt::DecorationRole:
+        return Extra(row, role);
+    }
+
+protected:
+    virtual QVariant Extra(int /*row*/, int /*role*/) const { return {}; }
+
+    std::vector<std::string> names_;
+};
+} // namespace detail
+
+using detail::NameListModel;
+
+// ---------------------------------------------------------------------------
+// Folder list
+
+class DirectoryListBox::Model : public NameListModel {
+public:
+    explicit Model(QObject* parent)
+        : NameListModel(parent), openIcon_(QPixmap(icons::kFolderOpen)),
+          closedIcon_(QPixmap(icons::kFolderClosed)) {}
+
+    void Reset(std::vector<std::string> names, int levels) {
+        beginResetModel();
+        names_ = std::move(names);
+        levels_ = levels;
+        endResetModel();
+    }
+
+    int Levels() const { return levels_; }
+
+protected:
+    QVariant Extra(int row, int role) const override {
+        if (role == Qt::DecorationRole)
             return row < levels_ ? openIcon_ : closedIcon_;
-        case kIndentRole:
+        if (role == kIndentRole)
             return std::min(row, levels_);
-        default:
-            return {};
-        }
+        return {};
     }
 
 private:
     QIcon openIcon_;
     QIcon closedIcon_;
-    std::vector<std::string> names_;
     int levels_ = 0;
 };
 
@@ -280,39 +297,17 @@ void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event) {
 // ---------------------------------------------------------------------------
 // File list
 
-class FileListBox::Model : public QAbstractListModel {
+class FileListBox::Model : public NameListModel {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using NameListModel::NameListModel;
 
     void Reset(std::vector<std::string> items) {
         beginResetModel();
-        items_ = std::move(items);
+        names_ = std::move(items);
         endResetModel();
     }
 
-    const std::vector<std::string>& Items() const { return items_; }
-
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : static_cast<int>(items_.size());
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override {
-        if (!index.isValid())
-            return Qt::NoItemFlags;
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        const int row = index.row();
-        if (!index.isValid() || row < 0 || row >= rowCount({}))
-            return {};
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return ToDisplayLine(items_[static_cast<std::size_t>(row)]);
-        return {};
-    }
-
-private:
-    std::vector<std::string> items_;
+    const std::vector<std::string>& Items() const { return names_; }
 };
 
 class FileListBox::Delegate : public EntryDelegate {
