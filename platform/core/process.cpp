@@ -152,19 +152,8 @@ int ArgumentCount(const std::vector<std::string>& args) {
     return args.empty() ? 0 : static_cast<int>(after - 1);
 }
 
-int ArgumentCount(int argc, const char* const* argv) {
-    int count = 0;
-    while (count + 1 < argc && argv[count + 1] != nullptr && argv[count + 1][0] != '\0')
-        ++count;
-    return count;
-}
-
 std::string FirstArgument(const std::vector<std::string>& args) {
     return ArgumentCount(args) >= 1 ? args[1] : std::string();
-}
-
-std::string FirstArgument(int argc, const char* const* argv) {
-    return ArgumentCount(argc, argv) >= 1 ? std::string(argv[1]) : std::string();
 }
 
 void StartFileManager(const std::string& folder) {

@@ -29,11 +29,9 @@ std::vector<std::string> CommandLineArguments();
 /// The number of arguments after the program name (`args` begins with the
 /// program name), counted up to the first empty one.
 int ArgumentCount(const std::vector<std::string>& args);
-int ArgumentCount(int argc, const char* const* argv);
 
 /// The first argument after the program name, or "" when ArgumentCount is 0.
 std::string FirstArgument(const std::vector<std::string>& args);
-std::string FirstArgument(int argc, const char* const* argv);
 
 /// Starts the desktop's file manager (xdg-open) on `folder`, passed as its one
 /// argument without a shell. Does not wait; a failed start is silent. The

@@ -175,13 +175,6 @@ private slots:
         QFETCH(std::vector<std::string>, args);
         QFETCH(int, count);
         QFETCH(std::string, first);
-        std::vector<const char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(arg.c_str());
-        argv.push_back(nullptr);
-        const int argc = int(args.size());
-        QCOMPARE(platform::ArgumentCount(argc, argv.data()), count);
-        QCOMPARE(Bytes(platform::FirstArgument(argc, argv.data())), Bytes(first));
         QCOMPARE(platform::ArgumentCount(args), count);
         QCOMPARE(Bytes(platform::FirstArgument(args)), Bytes(first));
     }
