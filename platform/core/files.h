@@ -25,6 +25,11 @@ std::string CurrentDirectory();
 /// InOutCodeFromErrno) when it cannot be entered; nothing changes then.
 void ChangeDirectory(const std::string& folder);
 
+/// Appends everything that can be read from `fd` until its end to `out`,
+/// retrying interrupted reads; false when a read fails (what was read before
+/// stays in `out`). Works for files that report no size, such as /proc's.
+bool ReadAll(int fd, std::string& out);
+
 struct RenameResult {
     bool ok = false;
     int error = 0; ///< errno of the refusal when !ok

@@ -10,8 +10,6 @@ class IniFile {
 public:
     explicit IniFile(std::string path);
 
-    const std::string& path() const { return path_; }
-
     /// The value of `key` in `section` (both matched ignoring ASCII case), or
     /// `fallback` when the file, the section or the key is missing. Blanks
     /// around the "=" and one pair of surrounding quotes are removed; the

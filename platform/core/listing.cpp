@@ -1,5 +1,6 @@
 #include "platform/core/errors.h"
 #include "platform/core/files.h"
+#include "platform/core/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,10 +13,6 @@ namespace platform {
 
 namespace {
 
-unsigned char FoldAscii(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 // Case-insensitive for ASCII letters only: other bytes (and so every byte of a
 // multi-byte sequence) compare as they are, which keeps the order total and
 // independent of the locale. Names equal but for case fall back to their raw
@@ -23,8 +20,8 @@ unsigned char FoldAscii(unsigned char c) {
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = FoldAscii(static_cast<unsigned char>(a[i]));
-        const unsigned char y = FoldAscii(static_cast<unsigned char>(b[i]));
+        const unsigned char x = static_cast<unsigned char>(AsciiLower(a[i]));
+        const unsigned char y = static_cast<unsigned char>(AsciiLower(b[i]));
         if (x != y)
             return x < y;
     }
@@ -99,6 +96,19 @@ void ChangeDirectory(const std::string& folder) {
         throw InOutError(InOutCodeFromErrno(ENOENT));
     if (chdir(folder.c_str()) != 0)
         throw InOutError(InOutCodeFromErrno(errno));
+}
+
+bool ReadAll(int fd, std::string& out) {
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            out.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0)
+            return true;
+        else if (errno != EINTR)
+            return false;
+    }
 }
 
 } // namespace platform

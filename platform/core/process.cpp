@@ -1,5 +1,6 @@
 #include "platform/core/process.h"
 
+#include "platform/core/files.h"
 #include "platform/core/text.h"
 
 #include <algorithm>
@@ -61,10 +62,6 @@ std::string ProgramFile(const std::string& program) {
     }
 }
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 } // namespace
 
 std::string ExecutablePath() {
@@ -119,15 +116,7 @@ std::vector<std::string> CommandLineArguments() {
         return {};
     // The file reports size 0: read until the end, however long it is.
     std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    ReadAll(fd, text); // a failed read keeps what came before it
     ::close(fd);
 
     // Every argument ends in a NUL, so an empty argument is a NUL of its own.

@@ -13,6 +13,12 @@ namespace platform {
 /// inside stay. A text made only of such bytes trims to "".
 std::string Trim(std::string_view text);
 
+/// A-Z to a-z; every other byte (so every byte of a multi-byte sequence)
+/// stays as it is, whatever the locale.
+constexpr char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 /// Which bytes end the directory part of a path.
 enum class PathStyle {
     Windows, ///< backslash and the drive colon

@@ -307,7 +307,6 @@ public:
         endResetModel();
     }
 
-    const std::vector<std::string>& Items() const { return names_; }
 };
 
 class FileListBox::Delegate : public EntryDelegate {
@@ -324,11 +323,6 @@ FileListBox::FileListBox(QWidget* parent)
 
 FileListBox::~FileListBox() = default;
 
-void FileListBox::SetDirectory(const std::string& folder) {
-    directory_ = folder;
-    Reread();
-}
-
 void FileListBox::Reread() {
     read_ = false;
     EnsureRead();
@@ -336,17 +330,17 @@ void FileListBox::Reread() {
 
 int FileListBox::Count() const {
     EnsureRead();
-    return static_cast<int>(model_->Items().size());
+    return static_cast<int>(model_->Names().size());
 }
 
 const std::string& FileListBox::Item(int index) const {
     EnsureRead();
-    return model_->Items().at(static_cast<std::size_t>(index));
+    return model_->Names().at(static_cast<std::size_t>(index));
 }
 
 const std::vector<std::string>& FileListBox::Items() const {
     EnsureRead();
-    return model_->Items();
+    return model_->Names();
 }
 
 void FileListBox::SetItemHeight(int pixels) {
@@ -535,15 +529,7 @@ std::string ReadWholeFile(const char* path) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    ReadAll(fd, text);
     close(fd);
     return text;
 }

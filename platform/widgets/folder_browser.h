@@ -102,9 +102,8 @@ public:
     explicit FileListBox(QWidget* parent = nullptr);
     ~FileListBox() override;
 
-    /// The folder whose files to list; read now. Starts as the working
-    /// directory (read when first needed).
-    void SetDirectory(const std::string& folder);
+    /// The folder whose files are listed: the working directory at the start
+    /// (read when first needed), then the folder list's current folder.
     const std::string& Directory() const { return directory_; }
 
     /// Reads the current folder again now (e.g. after the program renamed

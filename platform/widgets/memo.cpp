@@ -7,11 +7,6 @@
 
 namespace platform {
 
-namespace {
-
-
-} // namespace
-
 Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setWordWrapMode(QTextOption::NoWrap);

@@ -19,7 +19,6 @@ namespace platform {
 
 namespace {
 
-
 const std::string kNoText;
 
 [[noreturn]] void BadIndex() {

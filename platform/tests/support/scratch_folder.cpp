@@ -1,5 +1,7 @@
 #include "scratch_folder.h"
 
+#include "platform/core/files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -79,15 +81,7 @@ std::string ReadFile(const std::string& path) {
     if (fd < 0)
         return "<missing>";
     std::string content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
+    platform::ReadAll(fd, content);
     ::close(fd);
     return content;
 }
