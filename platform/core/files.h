@@ -3,6 +3,7 @@
 // readdir gives is what callers get back, and what they pass is what the
 // system calls receive.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ void ChangeDirectory(const std::string& folder);
 /// retrying interrupted reads; false when a read fails (what was read before
 /// stays in `out`). Works for files that report no size, such as /proc's.
 bool ReadAll(int fd, std::string& out);
+
+/// The text of the symbolic link at `path`, however long; nothing when it is
+/// no link or cannot be read.
+std::optional<std::string> ReadLink(const std::string& path);
 
 struct RenameResult {
     bool ok = false;

@@ -187,17 +187,10 @@ std::optional<std::string> WriteTarget(const std::string& path) {
         struct stat st;
         if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return target;
-        std::string link(256, '\0');
-        for (;;) {
-            const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-            if (n < 0)
-                return std::nullopt;
-            if (static_cast<std::size_t>(n) < link.size()) {
-                link.resize(static_cast<std::size_t>(n));
-                break;
-            }
-            link.resize(link.size() * 2);
-        }
+        const std::optional<std::string> read = ReadLink(target);
+        if (!read)
+            return std::nullopt;
+        const std::string& link = *read;
         if (link.empty())
             return std::nullopt;
         target = link.front() == '/'

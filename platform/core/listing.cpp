@@ -111,4 +111,19 @@ bool ReadAll(int fd, std::string& out) {
     }
 }
 
+std::optional<std::string> ReadLink(const std::string& path) {
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n < 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(n) < text.size()) {
+            text.resize(static_cast<std::size_t>(n));
+            return text;
+        }
+        // The text may have been cut at the buffer's end: ask again.
+        text.resize(text.size() * 2);
+    }
+}
+
 } // namespace platform

@@ -65,27 +65,19 @@ std::string ProgramFile(const std::string& program) {
 } // namespace
 
 std::string ExecutablePath() {
-    std::string buffer(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0)
-            return {};
-        if (static_cast<std::size_t>(n) < buffer.size()) {
-            buffer.resize(static_cast<std::size_t>(n));
-            // An update that replaced or removed the file while we run makes
-            // the kernel append " (deleted)"; the settings file still belongs
-            // beside the path the program was started from.
-            constexpr std::string_view kDeleted = " (deleted)";
-            struct stat st;
-            if (buffer.size() > kDeleted.size() &&
-                std::string_view(buffer).substr(buffer.size() - kDeleted.size()) == kDeleted &&
-                ::lstat(buffer.c_str(), &st) != 0)
-                buffer.resize(buffer.size() - kDeleted.size());
-            return buffer;
-        }
-        // The link text may have been cut at the buffer's end: ask again.
-        buffer.resize(buffer.size() * 2);
-    }
+    std::optional<std::string> path = ReadLink("/proc/self/exe");
+    if (!path)
+        return {};
+    // An update that replaced or removed the file while we run makes the
+    // kernel append " (deleted)"; the settings file still belongs beside the
+    // path the program was started from.
+    constexpr std::string_view kDeleted = " (deleted)";
+    struct stat st;
+    if (path->size() > kDeleted.size() &&
+        std::string_view(*path).substr(path->size() - kDeleted.size()) == kDeleted &&
+        ::lstat(path->c_str(), &st) != 0)
+        path->resize(path->size() - kDeleted.size());
+    return *path;
 }
 
 std::string IniPathFor(const std::string& exe) {
