@@ -25,11 +25,18 @@ QString BoxCaption() {
     }
 }
 
-// One "OK" that Enter and Esc both press.
-void AddSingleOkButton(QMessageBox& box) {
+// Shows `box` application-modal with the application title, `text` as plain
+// text and one "OK" that Enter and Esc both press; returns when it is closed.
+void Run(QMessageBox& box, QMessageBox::Icon icon, const std::string& text) {
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setIcon(icon);
+    box.setWindowTitle(BoxCaption());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ToDisplay(text));
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    box.exec();
 }
 
 // A message box that puts itself in the middle of the screen's work area once
@@ -64,13 +71,7 @@ void ShowErrorBox(const std::string& message) noexcept {
     try {
         if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
             QMessageBox box(QApplication::activeWindow());
-            box.setWindowModality(Qt::ApplicationModal);
-            box.setIcon(QMessageBox::Critical);
-            box.setWindowTitle(BoxCaption());
-            box.setTextFormat(Qt::PlainText);
-            box.setText(ToDisplay(text));
-            AddSingleOkButton(box);
-            box.exec();
+            Run(box, QMessageBox::Critical, text);
             return;
         }
     } catch (...) {
@@ -86,13 +87,7 @@ void ShowMessage(const std::string& text) {
     }
     // No parent: the box belongs to the screen, not to whatever window is up.
     ScreenCentredBox box;
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setWindowTitle(BoxCaption());
-    box.setTextFormat(Qt::PlainText);
-    box.setText(ToDisplay(text));
-    AddSingleOkButton(box);
-    box.exec();
+    Run(box, QMessageBox::NoIcon, text);
 }
 
 } // namespace platform

@@ -44,6 +44,17 @@ std::size_t ValidSequenceLength(std::string_view s, std::size_t at) {
     return len;
 }
 
+bool BreaksLine(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x2028 || c == 0x2029 ||
+           c == 0xFDD0 || c == 0xFDD1;
+}
+
+void AppendHex(QString& out, unsigned value, int digits) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += QLatin1Char(kHex[(value >> shift) & 0xF]);
+}
+
 } // namespace
 
 QString ToDisplay(std::string_view bytes) {
@@ -58,7 +69,6 @@ QString ToDisplay(std::string_view bytes) {
     if (at == bytes.size())
         return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 
-    static constexpr char kHex[] = "0123456789ABCDEF";
     QString out = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(at));
     std::size_t runStart = at;
     while (at < bytes.size()) {
@@ -70,8 +80,7 @@ QString ToDisplay(std::string_view bytes) {
         out += QString::fromUtf8(bytes.data() + runStart, static_cast<qsizetype>(at - runStart));
         const auto b = static_cast<unsigned char>(bytes[at]);
         out += QLatin1String("\\x");
-        out += QLatin1Char(kHex[b >> 4]);
-        out += QLatin1Char(kHex[b & 0xF]);
+        AppendHex(out, b, 2);
         ++at;
         runStart = at;
     }
@@ -79,20 +88,6 @@ QString ToDisplay(std::string_view bytes) {
     return out;
 }
 
-namespace {
-
-bool BreaksLine(char16_t c) {
-    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x2028 || c == 0x2029 ||
-           c == 0xFDD0 || c == 0xFDD1;
-}
-
-void AppendHex(QString& out, unsigned value, int digits) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        out += QLatin1Char(kHex[(value >> shift) & 0xF]);
-}
-
-} // namespace
 
 QString ToDisplayLine(std::string_view bytes) {
     QString shown = ToDisplay(bytes);

@@ -88,18 +88,20 @@ std::string PathPrefix(const std::string& path, int count) {
     return path.substr(0, at);
 }
 
-std::vector<std::string> SplitComponents(const std::string& path) {
-    std::vector<std::string> parts;
+// The non-empty pieces of `text` between `delimiter`s: the components of a
+// path, the fields of a mountinfo line.
+std::vector<std::string_view> SplitSkippingEmpty(std::string_view text, char delimiter) {
+    std::vector<std::string_view> pieces;
     std::size_t at = 0;
-    while (at < path.size()) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string::npos)
-            end = path.size();
+    while (at < text.size()) {
+        std::size_t end = text.find(delimiter, at);
+        if (end == std::string_view::npos)
+            end = text.size();
         if (end > at)
-            parts.emplace_back(path, at, end - at);
+            pieces.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    return parts;
+    return pieces;
 }
 
 } // namespace
@@ -252,11 +254,11 @@ void DirectoryListBox::Rebuild(std::vector<std::string> subfolders) {
     std::vector<std::string> names;
     int levels = 0;
     if (!directory_.empty()) {
-        std::vector<std::string> parts = SplitComponents(directory_);
+        const std::vector<std::string_view> parts = SplitSkippingEmpty(directory_, '/');
         names.reserve(1 + parts.size() + subfolders.size());
         names.emplace_back("/");
-        for (std::string& part : parts)
-            names.push_back(std::move(part));
+        for (std::string_view part : parts)
+            names.emplace_back(part);
         levels = static_cast<int>(names.size());
         for (std::string& sub : subfolders)
             names.push_back(std::move(sub));
@@ -457,20 +459,6 @@ std::string DecodeHexEscapes(std::string_view text) {
     return out;
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        std::size_t end = line.find(' ', at);
-        if (end == std::string_view::npos)
-            end = line.size();
-        if (end > at)
-            fields.push_back(line.substr(at, end - at));
-        at = end + 1;
-    }
-    return fields;
-}
-
 std::string RealPath(const std::string& path) {
     char* resolved = realpath(path.c_str(), nullptr);
     if (resolved == nullptr)
@@ -558,7 +546,7 @@ std::vector<Volume> ReadVolumes(const std::string& mountinfo, const std::string&
         if (end == std::string::npos)
             end = mountinfo.size();
         const std::vector<std::string_view> fields =
-            SplitFields(std::string_view(mountinfo).substr(at, end - at));
+            SplitSkippingEmpty(std::string_view(mountinfo).substr(at, end - at), ' ');
         at = end + 1;
         // id parent major:minor root mountpoint options [optional...] - type source superoptions
         if (fields.size() < 8)
