@@ -121,6 +121,28 @@ void SetArguments(Args args, const testsupport::ScratchFolder* scratch = nullptr
     platform::testing::SetCommandLineArguments(args);
 }
 
+// The manual run: no argument, the user types both paths and presses OK.
+struct ManualRun {
+    QList<testsupport::SeenBox> boxes; ///< the boxes shown, closed as they came
+    int closes = 0;
+    bool visibleAfter = true;
+};
+
+ManualRun TypeAndPressOk(const std::string& from, const std::string& to) {
+    SetArguments({});
+    TForm1 form;
+    const FormEvents events(&form);
+    form.show();
+    QTest::keyClicks(form.von, QString::fromStdString(from));
+    QTest::keyClicks(form.nach, QString::fromStdString(to));
+    ManualRun run;
+    run.boxes =
+        testsupport::RunClosingBoxes([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+    run.closes = events.closes;
+    run.visibleAfter = form.isVisible();
+    return run;
+}
+
 } // namespace
 
 class TestRenamerWindow : public QObject {
@@ -293,20 +315,13 @@ private slots:
         const testsupport::EnterFolder cwd(scratch.path());
         QVERIFY(cwd.entered());
         Build(scratch, before);
-        SetArguments({});
-
-        TForm1 form;
-        const FormEvents events(&form);
-        form.show();
-        QTest::keyClicks(form.von, QString::fromStdString(Expand(from, scratch)));
-        QTest::keyClicks(form.nach, QString::fromStdString(Expand(to, scratch)));
-        const QList<testsupport::SeenBox> boxes =
-            testsupport::RunClosingBoxes([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        const ManualRun run = TypeAndPressOk(Expand(from, scratch), Expand(to, scratch));
+        const QList<testsupport::SeenBox>& boxes = run.boxes;
 
         QCOMPARE(boxes.size(), 0);
         QCOMPARE(Snapshot(scratch), Snapshot(after));
-        QCOMPARE(events.closes, 1);
-        QVERIFY(!form.isVisible());
+        QCOMPARE(run.closes, 1);
+        QVERIFY(!run.visibleAfter);
     }
 
     void manualRunRefused_data() {
@@ -329,22 +344,15 @@ private slots:
         QVERIFY(cwd.entered());
         Build(scratch, {{"a.txt", "f:a"}, {"b.txt", "f:b"}});
         const QByteArray disk = Snapshot(scratch);
-        SetArguments({});
-
-        TForm1 form;
-        const FormEvents events(&form);
-        form.show();
-        QTest::keyClicks(form.von, QString::fromStdString(Expand(from, scratch)));
-        QTest::keyClicks(form.nach, QString::fromStdString(Expand(to, scratch)));
-        const QList<testsupport::SeenBox> boxes =
-            testsupport::RunClosingBoxes([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        const ManualRun run = TypeAndPressOk(Expand(from, scratch), Expand(to, scratch));
+        const QList<testsupport::SeenBox>& boxes = run.boxes;
 
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.front().text, kFailure);
         QCOMPARE(boxes.front().title, kOwnTitle);
         QCOMPARE(Snapshot(scratch), disk);
-        QCOMPARE(events.closes, 1);
-        QVERIFY(!form.isVisible());
+        QCOMPARE(run.closes, 1);
+        QVERIFY(!run.visibleAfter);
     }
 
     // Enter in a box does not press OK, Esc does not close, and closing the
