@@ -52,6 +52,13 @@ struct RenameResult {
 /// the placeholder is still empty.
 RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 
+/// The same, with `from` relative to the open folder `fromDir` and `to`
+/// relative to `toDir` (either may be AT_FDCWD; an absolute path ignores its
+/// descriptor). Working from a folder opened once keeps a run in that folder
+/// even when its path is swapped or is longer than the system takes.
+RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
+                               const std::string& to);
+
 namespace testing {
 /// Replaces renameat2 so that tests can drive the fallback; nullptr restores it.
 using Renameat2Fn = int (*)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,

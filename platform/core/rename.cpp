@@ -35,12 +35,12 @@ bool FlagRefused(int error) {
 
 // A second name first, then the old one goes: link() refuses atomically when
 // anything (even a dangling link) holds `to`, so nothing there can be lost.
-RenameResult MoveByLink(const char* from, const char* to) {
-    if (::link(from, to) != 0)
+RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to) {
+    if (::linkat(fromDir, from, toDir, to, 0) != 0)
         return Failed(errno);
-    if (::unlink(from) != 0) {
+    if (::unlinkat(fromDir, from, 0) != 0) {
         const int error = errno;
-        ::unlink(to); // the entry keeps its old name; drop the second one
+        ::unlinkat(toDir, to, 0); // the entry keeps its old name; drop the second one
         return Failed(error);
     }
     return Ok();
@@ -54,12 +54,12 @@ RenameResult MoveByLink(const char* from, const char* to) {
 // that remains: another process removes our placeholder and puts its own
 // *empty* folder at `to` in the instant between mkdir and rename; that empty
 // folder is then replaced. No file can be lost that way.
-RenameResult MoveFolderByPlaceholder(const char* from, const char* to) {
-    if (::mkdir(to, 0700) != 0)
+RenameResult MoveFolderByPlaceholder(int fromDir, const char* from, int toDir, const char* to) {
+    if (::mkdirat(toDir, to, 0700) != 0)
         return Failed(errno);
-    if (::rename(from, to) != 0) {
+    if (::renameat(fromDir, from, toDir, to) != 0) {
         const int error = errno;
-        ::rmdir(to);
+        ::unlinkat(toDir, to, AT_REMOVEDIR);
         return Failed(error);
     }
     return Ok();
@@ -68,6 +68,11 @@ RenameResult MoveFolderByPlaceholder(const char* from, const char* to) {
 } // namespace
 
 RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
+    return RenameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
+                               const std::string& to) {
     if (from.empty() || to.empty())
         return Failed(ENOENT);
     // c_str() would silently cut such a path short and name another entry.
@@ -77,7 +82,7 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
     // The common case is exactly this one call: digitpeel renames whole
     // folders of files, so nothing may be looked up before it.
     const auto rename_noreplace = g_renameat2.load(std::memory_order_relaxed);
-    if (rename_noreplace(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (rename_noreplace(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0)
         return Ok();
     const int error = errno;
     if (!FlagRefused(error))
@@ -86,11 +91,11 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
     // The file system does not know RENAME_NOREPLACE. Plain rename() would
     // replace the target, so it is never used on its own.
     struct stat source;
-    if (::lstat(from.c_str(), &source) != 0)
+    if (::fstatat(fromDir, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
         return Failed(errno);
     if (S_ISDIR(source.st_mode))
-        return MoveFolderByPlaceholder(from.c_str(), to.c_str());
-    return MoveByLink(from.c_str(), to.c_str());
+        return MoveFolderByPlaceholder(fromDir, from.c_str(), toDir, to.c_str());
+    return MoveByLink(fromDir, from.c_str(), toDir, to.c_str());
 }
 
 namespace testing {

@@ -300,6 +300,43 @@ private slots:
         QCOMPARE(Dump(Snapshot(root)), Dump(moved ? Moved(before, "a", "b") : before));
     }
 
+    // A folder opened once stays the one worked in: when its path is swapped
+    // for another folder afterwards, the rename still happens in the first.
+    void descriptorKeepsTheFolder_data() {
+        QTest::addColumn<bool>("fallback");
+        QTest::addColumn<bool>("folder");
+        for (const bool fallback : {false, true})
+            for (const bool folder : {false, true})
+                QTest::addRow("%s (%s)", folder ? "folder" : "file",
+                              fallback ? "fallback" : "renameat2")
+                    << fallback << folder;
+    }
+
+    void descriptorKeepsTheFolder() {
+        QFETCH(bool, fallback);
+        QFETCH(bool, folder);
+        const testsupport::ScratchFolder scratch;
+        const std::string root = scratch.path();
+        QCOMPARE(::mkdir((root + "/shown").c_str(), 0755), 0);
+        Create(root, "shown/a", folder ? Folder : File);
+        const int dir = ::open((root + "/shown").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(dir >= 0);
+        QCOMPARE(::rename((root + "/shown").c_str(), (root + "/moved").c_str()), 0);
+        QCOMPARE(::mkdir((root + "/shown").c_str(), 0755), 0);
+        Create(root, "shown/a", File);
+        const Tree before = Snapshot(root);
+
+        if (fallback) {
+            g_refuseWith = EINVAL;
+            platform::testing::SetRenameat2(&SeamRenameat2);
+        }
+        const auto result = platform::RenameNoReplaceAt(dir, "a", dir, "b");
+        ::close(dir);
+
+        QVERIFY(result.ok);
+        QCOMPARE(Dump(Snapshot(root)), Dump(Moved(before, "moved/a", "moved/b")));
+    }
+
     // A NUL inside a path would end it early for the system and name some
     // other entry; such a path is refused before anything is touched.
     void embeddedNulIsRefused_data() {
