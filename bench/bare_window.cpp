@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a Qt Widgets program does before its first window shows: the
 // yardstick for the programs' start.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Folders that look like a music or video collection, for the speed
 // measurements: numbered titles, a few without the " - " between artist and

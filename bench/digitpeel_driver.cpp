@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_digitpeel preview FOLDER WARM
 // bench_digitpeel execute FOLDER WARM
 //

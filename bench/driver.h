@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the window drivers share: the application as the programs set it up,
 // and the wait for everything a handler left for the event loop (the memo's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_pairscope enter FOLDER WARM
 // bench_pairscope scissors FOLDER WARM CUT
 //

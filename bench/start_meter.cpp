@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_start_meter [--hwm] [--cwd DIR] [--timeout SECONDS] -- PROGRAM [ARGS...]
 //
 // Starts PROGRAM on the X display in $DISPLAY and prints, on one line, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tidy_bench [--sizes N,N,...] [--reps N] [--reps-large N] [--only WHAT,...] [--work DIR]
 //
 // Measures the programs side by side with what the system itself needs for

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tidy_add_test(NAME <name> SOURCES <files...> LIBRARIES <targets...> [X11])
 #
 # Builds one Qt Test executable into build/tests and registers it with CTest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The name a file takes once its leading number and the one separator behind
 // it are gone: "01 Title.mp3" becomes "Title.mp3". Plain byte strings; no

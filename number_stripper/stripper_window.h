@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The number stripper's one window: a folder browser, a preview of the names
 // the files would get without their leading numbers, and the renaming itself.

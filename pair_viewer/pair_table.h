@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pair table: every file name that holds " - " becomes a row of the text
 // before its first separator and the text after it. Plain byte strings; no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer window: the folder browser on the left, the pair table of the
 // shown folder on the right, and the start folder kept in the INI file beside

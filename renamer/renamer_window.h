@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The renamer's one window: a source path, a target path and an OK that
 // renames the one to the other. Started with an argument, it does the whole

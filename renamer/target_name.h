@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The target of a one-file rename: the source path with everything up to and
 // including the first " - " of its file name dropped, in the same folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under X: started in a folder of numbered files, one click
 // on "Ausführung" renames them.
 

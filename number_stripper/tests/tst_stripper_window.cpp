@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stripper window on small folders: what the preview and the execution
 // show, and what is on disk afterwards.
 

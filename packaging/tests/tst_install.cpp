@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An install into an empty prefix must hold what a desktop looks for: the
 // programs, a valid desktop entry and metainfo for each, and their icons; and
 // each installed program must start.

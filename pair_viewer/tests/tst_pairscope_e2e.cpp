@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under X: a copy of it beside its own settings file opens
 // the stored folder of pairs, changes folder by keyboard, and a close request
 // stores the new folder and leaves the rest of the file alone. Under a real

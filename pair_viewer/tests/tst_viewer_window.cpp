@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer window on the offscreen platform: the rebuild of the pair table,
 // the grid clicks, the copies, the cut, the start folder in the INI file and
 // the file-manager button.

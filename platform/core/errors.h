@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The errors that platform operations raise. Handlers let them escape; the
 // place that dispatched the event catches them and shows the error box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File-system work on raw byte names. Nothing here decodes a name: what
 // readdir gives is what callers get back, and what they pass is what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small INI file editor. Reading never fails; writing changes one line (or
 // adds a section or key) and leaves every other byte of the file as it was.

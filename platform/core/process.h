@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the programs need to know about their own process, and the start of
 // the desktop's file manager.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte-string helpers shared by the three programs' rules. Texts are raw bytes
 // (UTF-8 on this platform, but never assumed valid); every length and position

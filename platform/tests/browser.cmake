@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests of the folder browser, the folder listing and the display decoding.
 tidy_add_test(NAME tst_display SOURCES tst_display.cpp LIBRARIES platform_widgets)
 tidy_add_test(NAME tst_listing SOURCES tst_listing.cpp hard_names.h

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests of the Qt-free core: rename, INI file, process helpers, errors.
 tidy_add_test(NAME tst_rename SOURCES tst_rename.cpp LIBRARIES platform_core platform_testscratch)
 tidy_add_test(NAME tst_ini_file SOURCES tst_ini_file.cpp LIBRARIES platform_core platform_testscratch)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The names that the folder listing and the folder browser must show whole:
 // not UTF-8, newline, tab, leading "-", 255 bytes, hidden, links of every

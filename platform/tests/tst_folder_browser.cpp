@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hard_names.h"
 #include "platform/core/errors.h"
 #include "platform/widgets/folder_browser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Errors at dispatch. A handler may throw; the place that dispatched the
 // event catches it and shows the error box, and the program goes on. No C++

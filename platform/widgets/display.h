@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names are bytes; the screen wants Unicode. These turn one into the other for
 // display only, never for anything that goes back to the file system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/edit_box.h"
 
 #include "platform/widgets/display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A single-line edit box that holds a byte string. A text set from bytes reads
 // back as exactly those bytes, even when they are not valid UTF-8 and are shown

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The folder browser: a drive box, a folder list and a file list, linked so
 // that the drive box drives the folder list and the folder list the file list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The folder list's two pictures, drawn for this project. They are compiled
 // in rather than taken from the style: asking the style for its folder icons

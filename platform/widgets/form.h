@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every window of the three programs shares: the form font, labels that
 // take the width their text needs, the designed place on the screen, outer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A multi-line text box that collects lines. Lines added during one handler
 // reach the screen in one go when control returns to the event loop, so a

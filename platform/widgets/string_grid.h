@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A two-column grid of byte strings over a plain vector (model/view), without
 // headers and without editing. It reports a "click" (cellClick) exactly when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program as a user's shell starts it, on the private Xvfb display:
 // raw-byte arguments through exec, windows found and driven with xdotool.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renamer window in-process: both runs, with the command line set through
 // the process seam, on a scratch folder that is also the working directory.
 

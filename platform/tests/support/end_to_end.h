@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // For the tests that start a built program on the private X display and drive
 // its windows from outside, with xdotool, as a user would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Scratch folders and whole-file helpers for the tests of every part, the
 // plain C++ core included: no Qt here. Everything goes through POSIX calls on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the tests of all three programs. The scratch folders come with it
 // (they live apart, free of Qt, for the tests of the plain C++ core).
