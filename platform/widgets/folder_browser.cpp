@@ -150,8 +150,8 @@ using detail::NameListModel;
 class DirectoryListBox::Model : public NameListModel {
 public:
     explicit Model(QObject* parent)
-        : NameListModel(parent), openIcon_(QPixmap(icons::kFolderOpen)),
-          closedIcon_(QPixmap(icons::kFolderClosed)) {}
+        : NameListModel(parent), openIcon_(TwoSizes(icons::kFolderOpen, icons::kFolderOpen2x)),
+          closedIcon_(TwoSizes(icons::kFolderClosed, icons::kFolderClosed2x)) {}
 
     void Reset(std::vector<std::string> names, int levels) {
         beginResetModel();
@@ -172,6 +172,13 @@ protected:
     }
 
 private:
+    // A scaled screen takes the large picture and draws it sharp.
+    static QIcon TwoSizes(const char* const* small, const char* const* large) {
+        QIcon icon{QPixmap(small)};
+        icon.addPixmap(QPixmap(large));
+        return icon;
+    }
+
     QIcon openIcon_;
     QIcon closedIcon_;
     int levels_ = 0;
