@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "accessibility.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QWidget>
+
+namespace testsupport {
+
+QList<QWidget*> FormControls(QWidget* form) {
+    QList<QWidget*> controls;
+    for (QWidget* child : form->findChildren<QWidget*>()) {
+        const QString name = child->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+            controls << child;
+    }
+    return controls;
+}
+
+QString AccessibleName(QWidget* widget) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    if (iface == nullptr)
+        return {};
+    // Qt on Linux names a combo box by its current entry and leaves what the
+    // box is to a labelling relation; a box without a label says it in its
+    // description, which screen readers read right after the name.
+    if (iface->role() == QAccessible::ComboBox && !iface->text(QAccessible::Description).isEmpty())
+        return iface->text(QAccessible::Description);
+    return iface->text(QAccessible::Name);
+}
+
+QString NameMismatches(QWidget* form, const QHash<QString, QString>& expected) {
+    QStringList problems;
+    QHash<QString, QString> missing = expected;
+    for (QWidget* control : FormControls(form)) {
+        const QString object = control->objectName();
+        const QString name = AccessibleName(control);
+        if (!expected.contains(object))
+            problems << QStringLiteral("%1: unexpected control named \"%2\"").arg(object, name);
+        else if (name != expected.value(object))
+            problems << QStringLiteral("%1: \"%2\", expected \"%3\"")
+                            .arg(object, name, expected.value(object));
+        missing.remove(object);
+    }
+    for (auto it = missing.cbegin(); it != missing.cend(); ++it)
+        problems << QStringLiteral("%1: no such control").arg(it.key());
+    return problems.join(QLatin1Char('\n'));
+}
+
+QStringList AccessibleRows(QWidget* widget) {
+    QStringList rows;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    if (iface == nullptr)
+        return rows;
+    if (QAccessibleTableInterface* table = iface->tableInterface()) {
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columnCount(); ++c) {
+                QAccessibleInterface* cell = table->cellAt(r, c);
+                cells << (cell != nullptr ? cell->text(QAccessible::Name) : QString());
+            }
+            rows << cells.join(QLatin1Char('\t'));
+        }
+        return rows;
+    }
+    if (QAccessibleTextInterface* text = iface->textInterface()) {
+        const QString all = text->text(0, text->characterCount());
+        if (!all.isEmpty())
+            rows = all.split(QLatin1Char('\n'));
+    }
+    return rows;
+}
+
+QString ClippedCaptions(QWidget* form) {
+    QStringList problems;
+    for (QWidget* control : FormControls(form)) {
+        if (!control->isVisibleTo(form))
+            continue;
+        const QString object = control->objectName();
+        if (!control->parentWidget()->rect().contains(control->geometry()))
+            problems << QStringLiteral("%1: sticks out of its parent").arg(object);
+        const QFontMetrics metrics = control->fontMetrics();
+        if (auto* label = qobject_cast<QLabel*>(control); label && !label->wordWrap()) {
+            const QSize need = metrics.size(Qt::TextShowMnemonic, label->text());
+            const QSize room = label->contentsRect().size();
+            if (need.width() > room.width() || need.height() > room.height())
+                problems << QStringLiteral("%1: \"%2\" needs %3x%4, has %5x%6")
+                                .arg(object, label->text())
+                                .arg(need.width())
+                                .arg(need.height())
+                                .arg(room.width())
+                                .arg(room.height());
+        } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            option.icon = button->icon();
+            option.iconSize = button->iconSize();
+            const QRect room =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            // The style puts the picture left of the text, 4 pixels apart.
+            int need = metrics.size(Qt::TextShowMnemonic, button->text()).width();
+            if (!button->icon().isNull())
+                need += button->iconSize().width() + (button->text().isEmpty() ? 0 : 4);
+            if (need > room.width() || metrics.height() > room.height())
+                problems << QStringLiteral("%1: \"%2\" needs %3 wide, has %4x%5")
+                                .arg(object, button->text())
+                                .arg(need)
+                                .arg(room.width())
+                                .arg(room.height());
+        }
+    }
+    return problems.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+bool HasPixmapFor(const QIcon& icon, QSize drawn, qreal ratio) {
+    const QSize device = drawn * ratio;
+    const QList<QSize> sizes = icon.availableSizes();
+    return std::any_of(sizes.cbegin(), sizes.cend(), [&](QSize s) {
+        return s.width() >= device.width() && s.height() >= device.height();
+    });
+}
+
+} // namespace
+
+QString BlurredPictures(QWidget* form) {
+    QStringList problems;
+    const qreal ratio = form->devicePixelRatioF();
+    for (QWidget* control : FormControls(form)) {
+        const QString object = control->objectName();
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            if (!button->icon().isNull() &&
+                !HasPixmapFor(button->icon(), button->iconSize(), ratio))
+                problems << QStringLiteral("%1: picture blown up").arg(object);
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(control)) {
+            const QAbstractItemModel* model = view->model();
+            for (int row = 0; model != nullptr && row < model->rowCount(); ++row) {
+                const QVariant picture = model->data(model->index(row, 0), Qt::DecorationRole);
+                if (picture.canConvert<QIcon>() && !picture.value<QIcon>().isNull() &&
+                    !HasPixmapFor(picture.value<QIcon>(), view->iconSize(), ratio))
+                    problems
+                        << QStringLiteral("%1: picture of row %2 blown up").arg(object).arg(row);
+            }
+        }
+    }
+    return problems.join(QLatin1Char('\n'));
+}
+
+} // namespace testsupport
