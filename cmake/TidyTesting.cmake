@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# tidy_add_test(NAME <name> SOURCES <files...> LIBRARIES <targets...> [X11])
+# tidy_add_test(NAME <name> SOURCES <files...> LIBRARIES <targets...> [X11 | WAYLAND])
 #
 # Builds one Qt Test executable into build/tests and registers it with CTest.
 # Widget tests run on the offscreen platform; X11 tests start a private Xvfb
-# through tools/with-xvfb so that the real programs get a real display.
+# through tools/with-xvfb so that the real programs get a real display;
+# WAYLAND tests start a private headless weston through tools/with-weston.
 function(tidy_add_test)
-    cmake_parse_arguments(T "X11" "NAME" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(T "X11;WAYLAND" "NAME" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBRARIES})
     set_target_properties(${T_NAME} PROPERTIES
@@ -16,6 +17,13 @@ function(tidy_add_test)
         set_tests_properties(${T_NAME} PROPERTIES
             LABELS x11
             ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QT_QPA_PLATFORM=xcb"
+            TIMEOUT 300)
+    elseif(T_WAYLAND)
+        add_test(NAME ${T_NAME}
+            COMMAND ${PROJECT_SOURCE_DIR}/tools/with-weston $<TARGET_FILE:${T_NAME}>)
+        set_tests_properties(${T_NAME} PROPERTIES
+            LABELS wayland
+            ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin"
             TIMEOUT 300)
     else()
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
