@@ -8,15 +8,20 @@
 // (WAYLAND_DEBUG=client): the toplevel with the window's title, the
 // compositor's configure acknowledged, and a buffer attached to that
 // surface. That is what "mapped" means to a Wayland compositor, and it needs
-// neither a hook in the programs nor a screenshot.
+// neither a hook in the programs nor a screenshot. The log also gives the
+// window's outer width.
 
 #include "end_to_end.h"
 #include "scratch_folder.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <string>
+#include <utility>
 
 using testsupport::BuiltProgram;
 using testsupport::ScratchFolder;
@@ -45,31 +50,81 @@ QByteArray Diagnostics(const QByteArray& stderrText) {
     return out;
 }
 
-// True once the log shows the toplevel titled `title` configured by the
-// compositor and given a buffer.
-bool WindowShown(const QString& log, const QString& title) {
+// What the protocol log tells of the toplevel titled `title`.
+struct Toplevel {
+    bool shown = false; ///< configured by the compositor and given a buffer
+    int width = -1;     ///< the last window geometry's width: the outer width,
+                        ///< Qt's own decoration included; -1 when none was set
+};
+
+Toplevel ReadToplevel(const QString& log, const QString& title) {
     const auto captured = [&](const QString& pattern) {
         return QRegularExpression(pattern).match(log).captured(1);
     };
+    Toplevel result;
     const QString toplevel = captured(QStringLiteral("xdg_toplevel@(\\d+)\\.set_title\\(\"%1\"\\)")
                                           .arg(QRegularExpression::escape(title)));
     if (toplevel.isEmpty())
-        return false;
+        return result;
     const QString xdgSurface =
         captured(QStringLiteral("xdg_surface@(\\d+)\\.get_toplevel\\(new id xdg_toplevel@%1\\)")
                      .arg(toplevel));
     if (xdgSurface.isEmpty())
-        return false;
+        return result;
     const QString surface =
         captured(QStringLiteral("get_xdg_surface\\(new id xdg_surface@%1, wl_surface@(\\d+)\\)")
                      .arg(xdgSurface));
     if (surface.isEmpty())
-        return false;
+        return result;
     const qsizetype acked =
         log.indexOf(QStringLiteral("xdg_surface@%1.ack_configure(").arg(xdgSurface));
     const qsizetype attached =
         log.indexOf(QStringLiteral("wl_surface@%1.attach(wl_buffer@").arg(surface), acked);
-    return acked >= 0 && attached >= 0;
+    result.shown = acked >= 0 && attached >= 0;
+    const QRegularExpression geometry(
+        QStringLiteral("xdg_surface@%1\\.set_window_geometry\\(-?\\d+, -?\\d+, (\\d+), \\d+\\)")
+            .arg(xdgSurface));
+    for (const QRegularExpressionMatch& m : geometry.globalMatch(log))
+        result.width = m.captured(1).toInt();
+    return result;
+}
+
+// Starts `program` (raw bytes) in `folder` with the protocol log, waits until
+// its window titled `title` shows (or 60 s pass), lets it settle, ends it, and
+// gives what the log told and everything else it printed.
+std::pair<Toplevel, QByteArray> RunUntilShown(const std::string& program, const std::string& folder,
+                                              const QString& title) {
+    QProcess p;
+    p.setProcessEnvironment(WaylandClientEnvironment(true));
+    p.setWorkingDirectory(QString::fromStdString(folder));
+    p.start(QString::fromStdString(program), {});
+    if (!p.waitForStarted(10000))
+        return {{}, "did not start: " + p.errorString().toUtf8()};
+
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!ReadToplevel(QString::fromUtf8(err), title).shown && p.state() == QProcess::Running &&
+           clock.elapsed() < 60000) {
+        p.waitForReadyRead(200);
+        err += p.readAllStandardError();
+    }
+    // Warnings often come right after the first frame, and a width set once
+    // the decoration is known a little later.
+    QTest::qWait(500);
+    const bool ranOn = p.state() == QProcess::Running;
+    p.terminate();
+    if (!p.waitForFinished(5000))
+        p.kill();
+    err += p.readAllStandardError();
+
+    const Toplevel toplevel = ReadToplevel(QString::fromUtf8(err), title);
+    QByteArray diagnostics = Diagnostics(err);
+    if (!toplevel.shown)
+        diagnostics += "no window showed; the log ends:\n" + err.right(3000);
+    if (!ranOn)
+        diagnostics += "it ended by itself\n";
+    return {toplevel, diagnostics};
 }
 
 } // namespace
@@ -110,33 +165,38 @@ private slots:
         QFETCH(QString, title);
         ScratchFolder dir; // the folder it starts in
         dir.AddFile("01 Artist - Title.mp3");
-        QProcess p;
-        p.setProcessEnvironment(WaylandClientEnvironment(true));
-        p.setWorkingDirectory(QString::fromStdString(dir.path()));
-        p.start(QString::fromStdString(BuiltProgram(program.toStdString())), {});
-        QVERIFY2(p.waitForStarted(10000), qPrintable(p.errorString()));
+        const auto [toplevel, diagnostics] =
+            RunUntilShown(BuiltProgram(program.toStdString()), dir.path(), title);
+        QVERIFY(toplevel.shown);
+        QCOMPARE(diagnostics, QByteArray());
+    }
 
-        QByteArray err;
-        QElapsedTimer clock;
-        clock.start();
-        while (!WindowShown(QString::fromUtf8(err), title) && p.state() == QProcess::Running &&
-               clock.elapsed() < 60000) {
-            p.waitForReadyRead(200);
-            err += p.readAllStandardError();
-        }
-        const bool shown = WindowShown(QString::fromUtf8(err), title);
-        // Let it settle a moment: warnings often come right after the first frame.
-        QTest::qWait(500);
-        const bool stillRunning = p.state() == QProcess::Running;
-        p.terminate();
-        if (!p.waitForFinished(5000))
-            p.kill();
-        err += p.readAllStandardError();
+    // The compositor places the window, but the width that a rebuild of the
+    // pair table sets is the outer width all the same: a copy of pairscope
+    // beside a settings file starts in a folder with or without pairs.
+    void pairscopeWidthAfterRebuild_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("width");
+        QTest::newRow("pairs") << "Artist - Title.mp3" << 713;
+        QTest::newRow("no pairs") << "plain.txt" << 400;
+    }
 
-        QVERIFY2(shown, qPrintable(program + " showed no window; its log ends:\n" +
-                                   QString::fromUtf8(err.right(3000))));
-        QVERIFY2(stillRunning, qPrintable(program + " ended by itself"));
-        QCOMPARE(Diagnostics(err), QByteArray());
+    void pairscopeWidthAfterRebuild() {
+        QFETCH(QString, file);
+        QFETCH(int, width);
+        ScratchFolder dir;
+        dir.AddFolder("app");
+        dir.AddFolder("start");
+        dir.AddFile("start/" + file.toStdString());
+        QVERIFY(QFile::copy(QFile::decodeName(BuiltProgram("pairscope").c_str()),
+                            QFile::decodeName((dir / "app/pairscope").c_str())));
+        dir.AddFile("app/pairscope.ini", "[Start]\nPath=" + (dir / "start") + "\n");
+
+        const auto [toplevel, diagnostics] = RunUntilShown(dir / "app/pairscope", dir.path(),
+                                                           QStringLiteral("Verzeichnis anzeigen"));
+        QVERIFY(toplevel.shown);
+        QCOMPARE(diagnostics, QByteArray());
+        QCOMPARE(toplevel.width, width);
     }
 };
 
