@@ -4,28 +4,83 @@
 // readdir gives is what callers get back, and what they pass is what the
 // system calls receive.
 
+#include <dirent.h>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
 
+/// The identity of a folder on disk: which file system, which inode.
+struct FolderId {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+
+    bool operator==(const FolderId&) const = default;
+};
+
 /// One folder's entries, each list sorted ignoring ASCII case (ties by bytes).
 struct FolderListing {
     std::vector<std::string> files;   ///< not a folder, not hidden; links to files and dangling links included
     std::vector<std::string> folders; ///< non-hidden subfolders, links to folders included
+    /// 0 when the folder was read to its end; otherwise the errno of the
+    /// failure (open, or readdir partway), and the lists hold only what was
+    /// read before it.
+    int error = 0;
+    /// The folder that was read (zero when it could not be opened).
+    FolderId folder;
 };
 
-/// Lists `folder` with readdir. Hidden entries (a name beginning with ".") are
-/// left out. A folder that cannot be read gives empty lists.
-FolderListing ListFolder(const std::string& folder);
+/// An open folder (O_DIRECTORY), closed when the object goes. Working from
+/// one keeps a run in the folder it opened, whatever happens to its path, and
+/// makes the path's length irrelevant.
+class OpenFolder {
+public:
+    OpenFolder() = default;
+    explicit OpenFolder(int fd) : fd_(fd) {}
+    ~OpenFolder();
+    OpenFolder(OpenFolder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
 
-/// The process's working directory, as the system spells it.
+    int fd() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    /// Device and inode of the folder; zero when it is not open.
+    FolderId id() const;
+
+private:
+    int fd_ = -1;
+};
+
+/// Opens the folder at `path` (absolute, or relative to the working
+/// directory), however long the path: beyond what one system call takes, it
+/// is walked in pieces. Links are followed. Throws InOutError (code from
+/// InOutCodeFromErrno) when it cannot be opened: missing (also "" or a path
+/// with a NUL byte), not a folder, no access, a name too long.
+OpenFolder OpenFolderByPath(const std::string& path);
+
+/// Lists `folder` with readdir. Hidden entries (a name beginning with ".") are
+/// left out. A folder that cannot be opened gives empty lists and its errno.
+FolderListing ListFolder(const std::string& folder);
+/// The same for a folder that is open already.
+FolderListing ListFolder(const OpenFolder& folder);
+
+/// The process's working directory, as the system spells it, however long;
+/// "" when it cannot be named (it was removed, or a folder above it cannot be
+/// read).
 std::string CurrentDirectory();
 
-/// Makes `folder` the working directory. Throws InOutError (code from
-/// InOutCodeFromErrno) when it cannot be entered; nothing changes then.
+/// The full path of an open folder, as the system spells it (links resolved),
+/// however long; "" when it cannot be named.
+std::string FolderPath(const OpenFolder& folder);
+
+/// Makes `folder` the working directory, however long its path. Throws
+/// InOutError (code from InOutCodeFromErrno) when it cannot be entered;
+/// nothing changes then.
 void ChangeDirectory(const std::string& folder);
+/// The same for a folder that is open already.
+void ChangeDirectory(const OpenFolder& folder);
 
 /// Appends everything that can be read from `fd` until its end to `out`,
 /// retrying interrupted reads; false when a read fails (what was read before
@@ -65,6 +120,10 @@ namespace testing {
 using Renameat2Fn = int (*)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
                             unsigned int flags);
 void SetRenameat2(Renameat2Fn fn);
+/// Replaces readdir in the listings, so that tests can make a listing fail
+/// partway; nullptr restores it.
+using ReaddirFn = struct dirent* (*)(DIR* dir);
+void SetReaddir(ReaddirFn fn);
 } // namespace testing
 
 } // namespace platform

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "deep_folder.h"
 #include "hard_names.h"
 #include "platform/core/errors.h"
 #include "platform/core/files.h"
@@ -8,15 +9,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(std::vector<std::string>)
 
+using testsupport::DeepFolder;
 using testsupport::KeepWorkingDirectory;
 using testsupport::ScratchFolder;
 using testsupport::WorkingDirectory;
@@ -28,6 +33,24 @@ QByteArray Join(const std::vector<std::string>& names) {
     for (const std::string& n : names)
         out += QByteArray(n.data(), static_cast<qsizetype>(n.size())) + '|';
     return out;
+}
+
+// A readdir that fails with `g_failWith` after `g_entriesLeft` names other
+// than "." and "..".
+int g_entriesLeft = 0;
+int g_failWith = 0;
+dirent* FailingReaddir(DIR* dir) {
+    dirent* entry = readdir(dir);
+    if (entry == nullptr)
+        return nullptr;
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..")
+        return entry;
+    if (g_entriesLeft-- <= 0) {
+        errno = g_failWith;
+        return nullptr;
+    }
+    return entry;
 }
 
 } // namespace
@@ -102,19 +125,23 @@ private slots:
 
     void unreadableFolderGivesEmptyLists_data() {
         QTest::addColumn<std::string>("relative");
-        QTest::newRow("missing") << std::string("missing");
-        QTest::newRow("a file") << std::string("file");
-        QTest::newRow("a dangling link") << std::string("dangling");
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing") << std::string("missing") << ENOENT;
+        QTest::newRow("a file") << std::string("file") << ENOTDIR;
+        QTest::newRow("a dangling link") << std::string("dangling") << ENOENT;
     }
     void unreadableFolderGivesEmptyLists() {
         QFETCH(std::string, relative);
+        QFETCH(int, error);
         ScratchFolder s;
         s.AddFile("file");
         s.AddLink("dangling", "nowhere");
         const platform::FolderListing listing = platform::ListFolder(s / relative);
         QVERIFY(listing.files.empty());
         QVERIFY(listing.folders.empty());
+        QCOMPARE(listing.error, error);
         QVERIFY(platform::ListFolder("").files.empty());
+        QCOMPARE(platform::ListFolder("").error, ENOENT);
     }
 
     void relativeFolderIsListedFromTheWorkingDirectory() {
@@ -226,6 +253,134 @@ private slots:
         KeepWorkingDirectory keep;
         platform::ChangeDirectory("/");
         QCOMPARE(platform::CurrentDirectory(), std::string("/"));
+    }
+
+    // A readdir that fails partway leaves what it read and says why; a
+    // complete read says nothing.
+    void listingCutShort_data() {
+        QTest::addColumn<int>("entriesRead");
+        QTest::addColumn<int>("failWith");
+        QTest::newRow("fails at once") << 0 << EIO;
+        QTest::newRow("fails partway") << 3 << EIO;
+        QTest::newRow("fails on the last entry") << 4 << ENOTCONN;
+    }
+    void listingCutShort() {
+        QFETCH(int, entriesRead);
+        QFETCH(int, failWith);
+        ScratchFolder s;
+        for (const char* name : {"a", "b", "c", "d"})
+            s.AddFile(name);
+        s.AddFolder("sub");
+        g_entriesLeft = entriesRead;
+        g_failWith = failWith;
+        platform::testing::SetReaddir(&FailingReaddir);
+        const platform::FolderListing listing = platform::ListFolder(s.path());
+        platform::testing::SetReaddir(nullptr);
+        QCOMPARE(listing.error, failWith);
+        QCOMPARE(static_cast<int>(listing.files.size() + listing.folders.size()), entriesRead);
+
+        const platform::FolderListing whole = platform::ListFolder(s.path());
+        QCOMPARE(whole.error, 0);
+        QCOMPARE(Join(whole.files), QByteArray("a|b|c|d|"));
+    }
+
+    // The listing names the folder it read, so that a later look can tell
+    // whether a path still leads there.
+    void listingNamesItsFolder() {
+        ScratchFolder s;
+        s.AddFolder("one");
+        s.AddFolder("two");
+        s.AddLink("link", "one");
+        struct stat st;
+        QCOMPARE(stat((s / "one").c_str(), &st), 0);
+        const platform::FolderId one{static_cast<unsigned long long>(st.st_dev),
+                                     static_cast<unsigned long long>(st.st_ino)};
+        QCOMPARE(platform::ListFolder(s / "one").folder, one);
+        QCOMPARE(platform::ListFolder(s / "link").folder, one);
+        QCOMPARE(platform::OpenFolderByPath(s / "one").id(), one);
+        QVERIFY(!(platform::ListFolder(s / "two").folder == one));
+        QCOMPARE(platform::ListFolder(s / "missing").folder, platform::FolderId{});
+    }
+
+    // Paths longer than one system call takes: opened, listed, entered and
+    // named all the same, however they are spelled.
+    void deepPaths_data() {
+        QTest::addColumn<std::string>("suffix"); // added to the deep folder's path
+        QTest::addColumn<std::string>("reached"); // relative to the deep folder
+        QTest::newRow("the folder") << std::string() << std::string();
+        QTest::newRow("a closing slash") << std::string("/") << std::string();
+        QTest::newRow("doubled slashes") << std::string("//inner//") << std::string("inner");
+        QTest::newRow("a subfolder") << std::string("/inner") << std::string("inner");
+        QTest::newRow("through a link") << std::string("/link") << std::string("inner");
+        QTest::newRow("dot-dot") << std::string("/inner/..") << std::string();
+    }
+    void deepPaths() {
+        QFETCH(std::string, suffix);
+        QFETCH(std::string, reached);
+        KeepWorkingDirectory keep;
+        ScratchFolder s;
+        DeepFolder deep(s.path(), 4500);
+        deep.AddFolder("inner");
+        deep.AddFile("file");
+        deep.AddLink("link", "inner");
+        const std::string expected = reached.empty() ? deep.path() : deep.path() + "/" + reached;
+        const std::string relative = deep.path().substr(s.path().size() + 1) + suffix;
+
+        const platform::OpenFolder folder = platform::OpenFolderByPath(deep.path() + suffix);
+        QCOMPARE(QByteArray::fromStdString(platform::FolderPath(folder)),
+                 QByteArray::fromStdString(expected));
+        const platform::FolderListing listing = platform::ListFolder(deep.path() + suffix);
+        QCOMPARE(listing.error, 0);
+        QCOMPARE(listing.folder, folder.id());
+        QCOMPARE(Join(listing.files), QByteArray(reached.empty() ? "file|" : ""));
+        QCOMPARE(Join(listing.folders), QByteArray(reached.empty() ? "inner|link|" : ""));
+
+        platform::ChangeDirectory(s.path());
+        QCOMPARE(platform::ListFolder(relative).folder, folder.id());
+        platform::ChangeDirectory(relative);
+        QCOMPARE(QByteArray::fromStdString(platform::CurrentDirectory()),
+                 QByteArray::fromStdString(expected));
+        platform::ChangeDirectory("/");
+        platform::ChangeDirectory(deep.path() + suffix);
+        QCOMPARE(QByteArray::fromStdString(platform::CurrentDirectory()),
+                 QByteArray::fromStdString(expected));
+        QCOMPARE(platform::OpenFolderByPath(".").id(), folder.id());
+    }
+
+    void deepPathErrors_data() {
+        QTest::addColumn<std::string>("suffix");
+        QTest::addColumn<int>("code");
+        QTest::newRow("missing") << std::string("/missing") << 2;
+        QTest::newRow("missing on the way") << std::string("/missing/inner") << 2;
+        QTest::newRow("a file") << std::string("/file") << 3;
+        QTest::newRow("below a file") << std::string("/file/x") << 3;
+        QTest::newRow("a name too long") << "/" + std::string(256, 'n') << ENAMETOOLONG;
+        QTest::newRow("a dangling link") << std::string("/dangling") << 2;
+    }
+    void deepPathErrors() {
+        QFETCH(std::string, suffix);
+        QFETCH(int, code);
+        KeepWorkingDirectory keep;
+        ScratchFolder s;
+        DeepFolder deep(s.path(), 4500);
+        deep.AddFile("file");
+        deep.AddLink("dangling", "nowhere");
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        const std::string path = deep.path() + suffix;
+        for (int step = 0; step < 2; ++step) {
+            try {
+                if (step == 0)
+                    platform::OpenFolderByPath(path);
+                else
+                    platform::ChangeDirectory(path);
+                QFAIL("no error raised");
+            } catch (const platform::InOutError& e) {
+                QCOMPARE(e.code(), code);
+            }
+        }
+        QCOMPARE(QByteArray::fromStdString(WorkingDirectory()),
+                 QByteArray::fromStdString(s.path()));
+        QCOMPARE(platform::InOutCodeFromErrno(platform::ListFolder(path).error), code);
     }
 };
 
