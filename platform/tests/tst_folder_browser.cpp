@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "deep_folder.h"
 #include "hard_names.h"
 #include "platform/core/errors.h"
+#include "platform/core/files.h"
 #include "platform/widgets/folder_browser.h"
 
 #include <QApplication>
@@ -9,8 +11,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <dirent.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -19,6 +24,7 @@
 Q_DECLARE_METATYPE(std::string)
 
 using platform::DirectoryListBox;
+using testsupport::DeepFolder;
 using platform::DriveComboBox;
 using platform::FileListBox;
 using testsupport::KeepWorkingDirectory;
@@ -77,6 +83,24 @@ private:
     QTimer timer_;
 };
 
+// A readdir that fails with `g_failWith` after `g_entriesLeft` names that
+// are not "." or "..", as a network or FUSE folder may.
+int g_entriesLeft = 0;
+int g_failWith = 0;
+dirent* FailingReaddir(DIR* dir) {
+    dirent* entry = readdir(dir);
+    if (entry == nullptr)
+        return nullptr;
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..")
+        return entry;
+    if (g_entriesLeft-- <= 0) {
+        errno = g_failWith;
+        return nullptr;
+    }
+    return entry;
+}
+
 // The three controls as a window links them.
 struct Browser {
     QWidget window;
@@ -107,7 +131,10 @@ class TestFolderBrowser : public QObject {
 
 private slots:
     void init() { keep_ = std::make_unique<KeepWorkingDirectory>(); }
-    void cleanup() { keep_.reset(); }
+    void cleanup() {
+        platform::testing::SetReaddir(nullptr);
+        keep_.reset();
+    }
 
     // ---- start and listing -------------------------------------------------
 
@@ -527,114 +554,13 @@ private slots:
 
     // ---- the drive box -----------------------------------------------------
 
-    void readVolumes_data() {
-        QTest::addColumn<QByteArray>("mountinfo"); // "@" stands for the fixture folder
-        QTest::addColumn<QByteArray>("volumes");   // "path [label]|" each
-
-        QTest::newRow("desktop")
-            << QByteArray("22 1 8:1 / / rw,relatime shared:1 - ext4 @/dev/sda1 rw\n"
-                          "23 22 0:5 / /proc rw,nosuid shared:2 - proc proc rw\n"
-                          "24 22 0:6 / /sys rw shared:3 - sysfs sysfs rw\n"
-                          "25 22 0:7 / /run rw shared:4 - tmpfs tmpfs rw,mode=755\n"
-                          "26 22 8:18 / /home rw shared:5 master:1 - ext4 @/dev/sdb2 rw\n"
-                          "27 22 7:0 / /snap/core/17 ro shared:6 - squashfs /dev/loop0 ro\n"
-                          "28 25 0:40 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"
-                          "29 24 0:8 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
-                          "30 22 0:9 / /dev rw - devtmpfs udev rw\n"
-                          "31 30 0:10 / /dev/pts rw - devpts devpts rw\n"
-                          "32 30 0:11 / /dev/mqueue rw - mqueue mqueue rw\n"
-                          "33 24 0:12 / /sys/kernel/debug rw - debugfs debugfs rw\n"
-                          "34 22 0:13 / /proc/sys/fs/binfmt_misc rw - autofs systemd-1 rw\n"
-                          "35 22 0:14 / /tmp rw - tmpfs tmpfs rw\n"
-                          "36 22 8:3 / /boot/efi rw - vfat @/dev/sdc3 rw\n")
-            << QByteArray("/ [BOOT]|/boot/efi [Daten]|/home [My Disk]|");
-        QTest::newRow("escaped mount path")
-            << QByteArray("1 0 8:1 / / rw - ext4 @/dev/sda1 rw\n"
-                          "2 1 8:33 / /media/user/USB\\040Stick rw - vfat @/dev/sdc3 rw\n"
-                          "3 1 8:34 / /mnt/tab\\011and\\134back rw - ext4 /dev/sdz9 rw\n"
-                          "4 1 8:35 / /mnt/\\351t\\351 rw - ext4 /dev/sdz8 rw\n")
-            << QByteArray("/ [BOOT]|/media/user/USB Stick [Daten]|"
-                          "/mnt/tab\tand\\back []|/mnt/\xE9t\xE9 []|");
-        QTest::newRow("source through a link")
-            << QByteArray("1 0 8:1 / / rw - ext4 /dev/nonexistent rw\n"
-                          "2 1 253:0 / /data rw - ext4 @/dev/mapper/root rw\n")
-            << QByteArray("/ []|/data [Daten]|");
-        QTest::newRow("sources without a device")
-            << QByteArray("1 0 8:1 / / rw - ext4 /dev/nonexistent rw\n"
-                          "2 1 0:50 / /net/share rw - nfs4 server:/export rw\n"
-                          "3 1 0:51 / /mnt/ssh rw - fuse.sshfs host:/home rw\n")
-            << QByteArray("/ []|/mnt/ssh []|/net/share []|");
-        QTest::newRow("overlay only as the root")
-            << QByteArray("1 0 0:50 / / rw - overlay overlay rw,lowerdir=/a,upperdir=/b\n"
-                          "2 1 0:51 / /var/lib/docker/overlay2/x/merged rw - overlay overlay rw\n")
-            << QByteArray("/ []|");
-        QTest::newRow("root is always there")
-            << QByteArray("26 22 8:18 / /home rw - ext4 @/dev/sdb2 rw\n")
-            << QByteArray("/ []|/home [My Disk]|");
-        QTest::newRow("empty text") << QByteArray() << QByteArray("/ []|");
-        QTest::newRow("path order") << QByteArray("1 0 8:1 / / rw - ext4 /dev/x rw\n"
-                                                  "2 1 8:2 / /mnt/a\\040b rw - ext4 /dev/x rw\n"
-                                                  "3 1 8:3 / /mnt/a/b rw - ext4 /dev/x rw\n"
-                                                  "4 1 8:4 / /mnt/a rw - ext4 /dev/x rw\n"
-                                                  "5 1 8:5 / /boot/efi rw - vfat /dev/x rw\n"
-                                                  "6 1 8:6 / /boot rw - ext4 /dev/x rw\n"
-                                                  "7 1 8:7 / /Mnt rw - ext4 /dev/x rw\n")
-                                    << QByteArray("/ []|/Mnt []|/boot []|/boot/efi []|/mnt/a []|"
-                                                  "/mnt/a/b []|/mnt/a b []|");
-        QTest::newRow("mounted twice: the last one counts")
-            << QByteArray("1 0 8:1 / / rw - ext4 /dev/x rw\n"
-                          "2 1 8:2 / /data rw - ext4 @/dev/sdb2 rw\n"
-                          "3 2 0:9 / /data rw - tmpfs tmpfs rw\n"
-                          "4 1 0:9 / /data2 rw - tmpfs tmpfs rw\n"
-                          "5 4 8:3 / /data2 rw - vfat @/dev/sdc3 rw\n")
-            << QByteArray("/ []|/data2 [Daten]|");
-        QTest::newRow("malformed lines are skipped")
-            << QByteArray("garbage\n"
-                          "\n"
-                          "1 0 8:1 / / rw - ext4 @/dev/sda1 rw\n"
-                          "2 1 8:2 / /no-separator rw ext4 /dev/x rw x y z\n"
-                          "3 1 8:2 / relative rw - ext4 /dev/x rw\n"
-                          "4 1 8:2 / /ends-at-dash rw -\n"
-                          "5 1 8:2 / /no-final-newline rw - ext4 @/dev/sdb2 rw")
-            << QByteArray("/ [BOOT]|/no-final-newline [My Disk]|");
-    }
-    void readVolumes() {
-        QFETCH(QByteArray, mountinfo);
-        QFETCH(QByteArray, volumes);
-        // Devices, and a labels folder whose links point at them the ways udev
-        // makes them: relative, absolute, escaped names.
-        ScratchFolder s;
-        s.AddFolder("dev");
-        s.AddFolder("dev/mapper");
-        s.AddFile("dev/sda1");
-        s.AddFile("dev/sdb2");
-        s.AddFile("dev/sdc3");
-        s.AddLink("dev/mapper/root", "../sdc3");
-        s.AddFolder("labels");
-        s.AddLink("labels/BOOT", s / "dev/sda1");
-        s.AddLink("labels/My\\x20Disk", "../dev/sdb2");
-        s.AddLink("labels/Daten", "../dev/sdc3");
-        s.AddLink("labels/Broken", "../dev/sdq1");
-
-        const std::string text =
-            mountinfo.replace('@', QByteArray::fromStdString(s.path())).toStdString();
-        QByteArray got;
-        for (const platform::Volume& v : platform::ReadVolumes(text, s / "labels"))
-            got += Bytes(v.mountPath) + " [" + Bytes(v.label) + "]|";
-        QCOMPARE(got, volumes);
-    }
-
-    void readVolumesWithoutLabelsFolder() {
-        const auto volumes =
-            platform::ReadVolumes("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n", "/nonexistent/labels");
-        QCOMPARE(volumes.size(), std::size_t(1));
-        QCOMPARE(volumes[0].label, std::string());
-    }
-
     // The drive box on this machine: "/" is always offered, as text
     // "/ [label]".
     void driveBoxShowsTheMachinesVolumes() {
         DriveComboBox drive;
+        // Made, it has read nothing yet: the mount table is read when shown.
+        QCOMPARE(drive.count(), 0);
+        drive.show();
         QVERIFY(drive.count() >= 1);
         QCOMPARE(drive.count(), static_cast<int>(drive.Volumes().size()));
         QCOMPARE(drive.Volumes()[0].mountPath, std::string("/"));
@@ -708,6 +634,177 @@ private slots:
         QCOMPARE(changed.count(), 0);
         QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s / "here"));
         QCOMPARE(b.drive->currentIndex(), 2);
+    }
+
+    // Choosing the volume that holds the current folder changes nothing;
+    // another one goes back to the folder last shown on it, else its root.
+    void driveChoice_data() {
+        QTest::addColumn<QStringList>("shown"); // folders entered in turn, relative to the scratch folder
+        QTest::addColumn<QString>("removed");   // removed before the choice ("" none)
+        QTest::addColumn<int>("chosen");        // 0 "/", 1 the scratch folder, 2 "a", 3 "b"
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("the current volume again, below its root")
+            << QStringList{"a/deep"} << "" << 2 << "a/deep" << 0;
+        QTest::newRow("the current volume again, at its root")
+            << QStringList{"a"} << "" << 2 << "a" << 0;
+        QTest::newRow("another volume never shown: its root")
+            << QStringList{"a/deep"} << "" << 3 << "b" << 1;
+        QTest::newRow("another volume: the folder last shown there")
+            << QStringList{"b/x/y", "a/deep"} << "" << 3 << "b/x/y" << 1;
+        QTest::newRow("the latest of several folders shown there")
+            << QStringList{"b/x/y", "b/x", "a"} << "" << 3 << "b/x" << 1;
+        QTest::newRow("a folder shown again counts as the latest")
+            << QStringList{"b/x", "b/x/y", "b/x", "a"} << "" << 3 << "b/x" << 1;
+        QTest::newRow("an outer volume, from a folder on an inner one")
+            << QStringList{"c", "a/deep"} << "" << 1 << "c" << 1;
+        QTest::newRow("the folder last shown there is gone: its root")
+            << QStringList{"b/x/y", "a"} << "b/x" << 3 << "b" << 1;
+    }
+    void driveChoice() {
+        QFETCH(QStringList, shown);
+        QFETCH(QString, removed);
+        QFETCH(int, chosen);
+        QFETCH(QString, expected);
+        QFETCH(int, changes);
+        ScratchFolder s;
+        for (const char* folder : {"a", "a/deep", "b", "b/x", "b/x/y", "c"})
+            s.AddFolder(folder);
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        Browser b;
+        b.drive->SetVolumes({{"/", ""}, {s.path(), ""}, {s / "a", ""}, {s / "b", ""}});
+        b.Show();
+        for (const QString& folder : shown)
+            b.dirs->SetDirectory(s / folder.toStdString());
+        if (!removed.isEmpty())
+            s.Remove(removed.toStdString());
+        QSignalSpy changed(b.dirs, &DirectoryListBox::changed);
+        BoxCloser closer;
+        // What the box does on a user's choice: select, then report it.
+        b.drive->setCurrentIndex(chosen);
+        emit b.drive->activated(chosen);
+        QCOMPARE(closer.texts, QStringList());
+        QCOMPARE(changed.count(), changes);
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s / expected.toStdString()));
+        QCOMPARE(Bytes(WorkingDirectory()), Bytes(s / expected.toStdString()));
+        QCOMPARE(b.drive->currentIndex(), chosen);
+    }
+
+    // The folder list reads the working folder when first asked, not when made.
+    void folderListIsReadWhenFirstAsked() {
+        ScratchFolder s;
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        Browser b;
+        s.AddFolder("late");
+        s.AddFile("late-file");
+        QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount()), std::string("late"));
+        QCOMPARE(Join(b.files->Items()), QByteArray("late-file|"));
+    }
+
+    // A folder deeper than the system names in one call is shown, entered and
+    // listed like any other.
+    void deepFolder_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("started in it") << "start";
+        QTest::newRow("entered by its path") << "path";
+        QTest::newRow("entered from its parent's entry") << "entry";
+    }
+    void deepFolder() {
+        QFETCH(QString, how);
+        ScratchFolder s;
+        DeepFolder deep(s.path(), 4500);
+        deep.AddFolder("inner");
+        deep.AddFile("01 A.mp3");
+        const std::string parent = deep.path().substr(0, deep.path().rfind('/'));
+        QVERIFY(deep.path().size() > 4500);
+        if (how == "start")
+            platform::ChangeDirectory(deep.path());
+        else if (how == "entry")
+            platform::ChangeDirectory(parent);
+        Browser b;
+        b.Show();
+        QSignalSpy changed(b.dirs, &DirectoryListBox::changed);
+        if (how == "path") {
+            b.dirs->SetDirectory(deep.path());
+        } else if (how == "entry") {
+            const QModelIndex entry = b.dirs->model()->index(b.dirs->LevelCount(), 0);
+            b.dirs->setCurrentIndex(entry);
+            QTest::keyClick(b.dirs, Qt::Key_Return);
+        }
+        QCOMPARE(changed.count(), how == "start" ? 0 : 1);
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(deep.path()));
+        QCOMPARE(Bytes(platform::CurrentDirectory()), Bytes(deep.path()));
+        QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount() - 1), std::string(200, 'd'));
+        QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount()), std::string("inner"));
+        QCOMPARE(Join(b.files->Items()), QByteArray("01 A.mp3|"));
+        QCOMPARE(b.files->ReadError(), 0);
+    }
+
+    // A listing that fails partway is never shown as a whole one: entering
+    // such a folder is refused, and a start folder cut short says so.
+    void listingCutShort_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("entriesRead");
+        QTest::newRow("entering it, at once") << "enter" << 0;
+        QTest::newRow("entering it, partway") << "enter" << 2;
+        QTest::newRow("double-clicking it") << "click" << 2;
+        QTest::newRow("the start folder, at once") << "start" << 0;
+        QTest::newRow("the start folder, partway") << "start" << 2;
+    }
+    void listingCutShort() {
+        QFETCH(QString, how);
+        QFETCH(int, entriesRead);
+        ScratchFolder s;
+        s.AddFolder("here");
+        s.AddFile("here/stays");
+        s.AddFolder("flaky");
+        for (const char* name : {"one", "two", "three", "four"})
+            s.AddFile(std::string("flaky/") + name);
+        QCOMPARE(chdir((s / (how == "start" ? "flaky" : "here")).c_str()), 0);
+        Browser b;
+        BoxCloser closer;
+        const QString box = QStringLiteral("E/A-Fehler %1.").arg(ENOTCONN);
+        const auto cutShort = [&] {
+            g_entriesLeft = entriesRead;
+            g_failWith = ENOTCONN;
+            platform::testing::SetReaddir(&FailingReaddir);
+        };
+        if (how == "start") {
+            cutShort();
+            b.Show();
+            QTRY_COMPARE(closer.texts, QStringList{box});
+            QCOMPARE(b.files->ReadError(), ENOTCONN);
+            QCOMPARE(b.files->Count(), entriesRead);
+            QCOMPARE(b.files->model()->rowCount(), entriesRead);
+            // Said once, not at every look.
+            QTest::qWait(30);
+            QCOMPARE(closer.texts.size(), 1);
+            return;
+        }
+        b.Show();
+        if (how == "click")
+            b.dirs->SetDirectory(s.path()); // the parent, read whole
+        const std::string stayed = b.dirs->Directory();
+        QSignalSpy changed(b.dirs, &DirectoryListBox::changed);
+        cutShort();
+        if (how == "enter") {
+            try {
+                b.dirs->SetDirectory(s / "flaky");
+                QFAIL("no error raised");
+            } catch (const platform::InOutError& e) {
+                QCOMPARE(e.code(), ENOTCONN);
+            }
+        } else {
+            const QModelIndex flaky = b.dirs->model()->index(EntryRow(*b.dirs, "flaky"), 0);
+            QTest::mouseDClick(b.dirs->viewport(), Qt::LeftButton, {},
+                               b.dirs->visualRect(flaky).center());
+            QCOMPARE(closer.texts, QStringList{box});
+        }
+        platform::testing::SetReaddir(nullptr);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(Bytes(b.dirs->Directory()), Bytes(stayed));
+        QCOMPARE(Bytes(WorkingDirectory()), Bytes(stayed));
+        QCOMPARE(b.files->ReadError(), 0);
     }
 };
 

@@ -15,15 +15,11 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include <QTimer>
+
 #include <algorithm>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <map>
-#include <set>
+#include <cerrno>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -89,20 +85,19 @@ std::string PathPrefix(const std::string& path, int count) {
     return path.substr(0, at);
 }
 
-// The non-empty pieces of `text` between `delimiter`s: the components of a
-// path, the fields of a mountinfo line.
-std::vector<std::string_view> SplitSkippingEmpty(std::string_view text, char delimiter) {
-    std::vector<std::string_view> pieces;
+// The components of a full path.
+std::vector<std::string_view> Components(std::string_view path) {
+    std::vector<std::string_view> parts;
     std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find(delimiter, at);
+    while (at < path.size()) {
+        std::size_t end = path.find('/', at);
         if (end == std::string_view::npos)
-            end = text.size();
+            end = path.size();
         if (end > at)
-            pieces.push_back(text.substr(at, end - at));
+            parts.push_back(path.substr(at, end - at));
         at = end + 1;
     }
-    return pieces;
+    return parts;
 }
 
 } // namespace
@@ -193,50 +188,98 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
     : QListView(parent), model_(new Model(this)), delegate_(new Delegate(this)) {
     SetUpView(this, delegate_);
     setModel(model_);
-    directory_ = CurrentDirectory();
-    if (directory_.empty()) {
-        Rebuild({});
-        return;
-    }
-    FolderListing listing = ListFolder(directory_);
-    Rebuild(std::move(listing.folders));
-    startFiles_ = std::move(listing.files);
 }
 
 DirectoryListBox::~DirectoryListBox() = default;
 
+const std::string& DirectoryListBox::Directory() const {
+    EnsureNamed();
+    return directory_;
+}
+
+void DirectoryListBox::EnsureNamed() const {
+    if (named_)
+        return;
+    named_ = true;
+    directory_ = CurrentDirectory();
+}
+
+void DirectoryListBox::EnsureListed() const {
+    if (listed_)
+        return;
+    listed_ = true;
+    EnsureNamed();
+    FolderListing listing;
+    if (directory_.empty())
+        listing.error = ENOENT;
+    else
+        listing = ListFolder("."); // the working directory itself, at any depth
+    // Reading the start folder is part of asking for it, so a const accessor
+    // may do it; the view shows what was read.
+    auto* self = const_cast<DirectoryListBox*>(this);
+    self->Rebuild(std::move(listing.folders));
+    if (files_)
+        files_->Assign(directory_, std::move(listing));
+    else
+        startListing_ = std::move(listing);
+}
+
 void DirectoryListBox::SetFileList(FileListBox* files) {
+    if (files_ && files_->owner_ == this)
+        files_->owner_ = nullptr;
     files_ = files;
-    if (files_ && startFiles_ && files_->Directory() == directory_)
-        files_->Assign(directory_, std::move(*startFiles_));
-    else if (files_)
+    if (!files_) {
+        return;
+    }
+    files_->owner_ = this;
+    if (startListing_)
+        files_->Assign(directory_, std::move(*startListing_));
+    else if (listed_)
         files_->Follow(directory_);
-    startFiles_.reset();
+    else
+        files_->Follow({}); // the start folder, read when either list first needs it
+    startListing_.reset();
 }
 
 void DirectoryListBox::SetDirectory(const std::string& folder) {
-    if (folder.empty() || folder == directory_)
+    if (folder.empty())
         return;
-    ChangeDirectory(folder); // throws before anything has changed
-    startFiles_.reset();
-    directory_ = CurrentDirectory();
-    FolderListing listing = ListFolder(directory_);
+    EnsureNamed();
+    if (folder == directory_) {
+        EnsureListed();
+        return;
+    }
+    // Everything that can fail comes before the working directory changes.
+    const OpenFolder entered = OpenFolderByPath(folder);
+    FolderListing listing = ListFolder(entered);
+    if (listing.error != 0)
+        throw InOutError(InOutCodeFromErrno(listing.error));
+    std::string path = FolderPath(entered);
+    if (path.empty())
+        throw InOutError(InOutCodeFromErrno(EACCES)); // a folder above cannot be read
+    ChangeDirectory(entered);
+    listed_ = true;
+    startListing_.reset();
+    directory_ = std::move(path);
     Rebuild(std::move(listing.folders));
     if (files_)
-        files_->Assign(directory_, std::move(listing.files));
+        files_->Assign(directory_, std::move(listing));
     emit driveChanged();
     emit changed();
 }
 
 int DirectoryListBox::EntryCount() const {
+    EnsureListed();
     return static_cast<int>(model_->Names().size());
 }
 
 int DirectoryListBox::LevelCount() const {
+    EnsureListed();
     return model_->Levels();
 }
 
 const std::string& DirectoryListBox::EntryName(int index) const {
+    EnsureListed();
     return model_->Names().at(static_cast<std::size_t>(index));
 }
 
@@ -262,7 +305,7 @@ void DirectoryListBox::Rebuild(std::vector<std::string> subfolders) {
     std::vector<std::string> names;
     int levels = 0;
     if (!directory_.empty()) {
-        const std::vector<std::string_view> parts = SplitSkippingEmpty(directory_, '/');
+        const std::vector<std::string_view> parts = Components(directory_);
         names.reserve(1 + parts.size() + subfolders.size());
         names.emplace_back("/");
         for (std::string_view part : parts)
@@ -292,6 +335,11 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void DirectoryListBox::showEvent(QShowEvent* event) {
+    EnsureListed();
+    QListView::showEvent(event);
 }
 
 void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -325,13 +373,22 @@ public:
 };
 
 FileListBox::FileListBox(QWidget* parent)
-    : QListView(parent), model_(new Model(this)), delegate_(new Delegate(this)),
-      directory_(CurrentDirectory()) {
+    : QListView(parent), model_(new Model(this)), delegate_(new Delegate(this)) {
     SetUpView(this, delegate_);
     setModel(model_);
 }
 
 FileListBox::~FileListBox() = default;
+
+const std::string& FileListBox::Directory() const {
+    if (!named_ && owner_)
+        owner_->EnsureListed(); // names and reads the start folder for both lists
+    if (!named_) {
+        named_ = true;
+        directory_ = CurrentDirectory();
+    }
+    return directory_;
+}
 
 void FileListBox::Reread() {
     read_ = false;
@@ -353,6 +410,16 @@ const std::vector<std::string>& FileListBox::Items() const {
     return model_->Names();
 }
 
+int FileListBox::ReadError() const {
+    EnsureRead();
+    return error_;
+}
+
+FolderId FileListBox::ListedFolder() const {
+    EnsureRead();
+    return listedFolder_;
+}
+
 void FileListBox::SetItemHeight(int pixels) {
     ApplyItemHeight(this, delegate_, pixels);
 }
@@ -364,18 +431,33 @@ int FileListBox::ItemHeight() const {
 void FileListBox::showEvent(QShowEvent* event) {
     EnsureRead();
     QListView::showEvent(event);
+    ReportReadError();
 }
 
-void FileListBox::Assign(const std::string& folder, std::vector<std::string> files) {
+void FileListBox::Assign(const std::string& folder, FolderListing listing) const {
     directory_ = folder;
+    named_ = true;
     read_ = true;
-    model_->Reset(std::move(files));
+    error_ = listing.error;
+    errorReported_ = false;
+    listedFolder_ = listing.folder;
+    model_->Reset(std::move(listing.files));
+    ReportReadError();
 }
 
 void FileListBox::Follow(const std::string& folder) {
-    if (folder == directory_)
+    if (folder.empty()) {
+        // The start folder: named and read when first needed.
+        named_ = false;
+        read_ = false;
+        directory_.clear();
+        model_->Reset({});
+        return;
+    }
+    if (named_ && folder == directory_)
         return;
     directory_ = folder;
+    named_ = true;
     read_ = false;
     model_->Reset({});
     if (isVisible())
@@ -385,223 +467,35 @@ void FileListBox::Follow(const std::string& folder) {
 void FileListBox::EnsureRead() const {
     if (read_)
         return;
-    read_ = true;
-    model_->Reset(directory_.empty() ? std::vector<std::string>{} : ListFolder(directory_).files);
-}
-
-// ---------------------------------------------------------------------------
-// Volumes
-
-namespace {
-
-// File systems that hold no files of the user's: kernel interfaces, memory
-// file systems, and read-only images mounted by package managers.
-bool IsPseudoFileSystem(std::string_view type) {
-    static const std::set<std::string_view> kPseudo = {
-        "autofs",          "binfmt_misc", "bpf",
-        "cgroup",          "cgroup2",     "configfs",
-        "debugfs",         "devpts",      "devtmpfs",
-        "efivarfs",        "fusectl",     "hugetlbfs",
-        "mqueue",          "nsfs",        "proc",
-        "pstore",          "ramfs",       "rpc_pipefs",
-        "securityfs",      "selinuxfs",   "smackfs",
-        "squashfs",        "sysfs",       "tmpfs",
-        "tracefs",         "nfsd",        "rootfs",
-        "overlay",         "aufs",        "fuse.gvfsd-fuse",
-        "fuse.portal",     "fuse.lxcfs",  "fuse.snapfuse",
-        "fuse.squashfuse", "cpuset",      "pipefs",
-        "sockfs",          "bdev",        "functionfs",
-        "devfs",
-    };
-    return kPseudo.count(type) != 0;
-}
-
-// mountinfo writes blank, tab, newline and backslash as \ooo.
-std::string DecodeOctalEscapes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size()) {
-            const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
-            if (isOctal(text[i + 1]) && isOctal(text[i + 2]) && isOctal(text[i + 3])) {
-                const int value =
-                    (text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0');
-                if (value <= 0xFF) {
-                    out += static_cast<char>(value);
-                    i += 3;
-                    continue;
-                }
-            }
-        }
-        out += text[i];
+    if (!named_ && owner_) {
+        owner_->EnsureListed(); // reads the start folder for both lists
+        if (read_)
+            return;
     }
-    return out;
+    const std::string& folder = Directory();
+    FolderListing listing;
+    if (folder.empty())
+        listing.error = ENOENT; // the working directory is gone
+    else
+        listing = ListFolder(folder);
+    Assign(folder, std::move(listing));
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// udev writes bytes it deems unsafe in link names as \xNN.
-std::string DecodeHexEscapes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-            const int hi = HexValue(text[i + 2]);
-            const int lo = HexValue(text[i + 3]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 3;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-std::string RealPath(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return {};
-    std::string out(resolved);
-    std::free(resolved);
-    return out;
-}
-
-// Device (resolved) -> label, from the links in `labelsDir`.
-std::map<std::string, std::string> ReadLabels(const std::string& labelsDir) {
-    std::map<std::string, std::string> labels;
-    DIR* dir = opendir(labelsDir.c_str());
-    if (dir == nullptr)
-        return labels;
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    closedir(dir);
-    // Sorted, so that two links to one device give the same label every time.
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        const std::string device = RealPath(labelsDir + "/" + name);
-        if (!device.empty())
-            labels.emplace(device, DecodeHexEscapes(name));
-    }
-    return labels;
-}
-
-// Path order: "/" sorts below every other byte, so that a folder's volumes
-// follow it directly ("/a", "/a/b", "/a b").
-bool PathLess(const std::string& a, const std::string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int x = a[i] == '/' ? -1 : static_cast<unsigned char>(a[i]);
-        const int y = b[i] == '/' ? -1 : static_cast<unsigned char>(b[i]);
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
-
-bool HoldsFolder(const std::string& mountPath, const std::string& folder) {
-    if (mountPath == "/")
-        return !folder.empty() && folder[0] == '/';
-    return folder.size() >= mountPath.size() &&
-           folder.compare(0, mountPath.size(), mountPath) == 0 &&
-           (folder.size() == mountPath.size() || folder[mountPath.size()] == '/');
-}
-
-std::string ReadWholeFile(const char* path) {
-    std::string text;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    ReadAll(fd, text);
-    close(fd);
-    return text;
-}
-
-// A mount of a single file (containers bind-mount /etc/hosts and the like) is
-// no volume to enter. Cached attributes only and no automount, so that a
-// stale network mount cannot hang the window's start.
-bool CouldBeFolder(const std::string& path) {
-    struct statx sx;
-    if (statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &sx) != 0)
-        return errno != ENOENT && errno != ENOTDIR;
-    return !(sx.stx_mask & STATX_TYPE) || S_ISDIR(sx.stx_mode);
-}
-
-} // namespace
-
-std::vector<Volume> ReadVolumes(const std::string& mountinfo, const std::string& labelsDir) {
-    struct Mount {
-        std::string source;
-        bool real = false;
-    };
-    std::map<std::string, Mount, decltype(&PathLess)> mounts(&PathLess);
-    std::size_t at = 0;
-    while (at < mountinfo.size()) {
-        std::size_t end = mountinfo.find('\n', at);
-        if (end == std::string::npos)
-            end = mountinfo.size();
-        const std::vector<std::string_view> fields =
-            SplitSkippingEmpty(std::string_view(mountinfo).substr(at, end - at), ' ');
-        at = end + 1;
-        // id parent major:minor root mountpoint options [optional...] - type source superoptions
-        if (fields.size() < 8)
-            continue;
-        std::size_t dash = 6;
-        while (dash < fields.size() && fields[dash] != "-")
-            ++dash;
-        if (dash + 1 >= fields.size())
-            continue;
-        std::string path = DecodeOctalEscapes(fields[4]);
-        if (path.empty() || path[0] != '/')
-            continue;
-        Mount& mount = mounts[path];
-        mount.real = path == "/" || !IsPseudoFileSystem(fields[dash + 1]);
-        mount.source = dash + 2 < fields.size() ? DecodeOctalEscapes(fields[dash + 2]) : "";
-    }
-    mounts["/"].real = true;
-
-    const std::map<std::string, std::string> labels = ReadLabels(labelsDir);
-    std::vector<Volume> volumes;
-    for (const auto& [path, mount] : mounts) {
-        if (!mount.real)
-            continue;
-        Volume volume{path, {}};
-        // Only a source that names a device can have a label; "overlay" or
-        // "server:/share" must not be looked up relative to the working folder.
-        if (!mount.source.empty() && mount.source[0] == '/') {
-            std::string device = RealPath(mount.source);
-            if (device.empty())
-                device = mount.source;
-            if (const auto found = labels.find(device); found != labels.end())
-                volume.label = found->second;
-        }
-        volumes.push_back(std::move(volume));
-    }
-    return volumes;
+void FileListBox::ReportReadError() const {
+    if (error_ == 0 || errorReported_ || !isVisible())
+        return;
+    errorReported_ = true;
+    // After the current event: a read may happen inside a paint or a
+    // handler, where a modal box must not open.
+    const int code = InOutCodeFromErrno(error_);
+    QTimer::singleShot(0, const_cast<FileListBox*>(this),
+                       [code] { ShowErrorBox(InOutError(code).what()); });
 }
 
 // ---------------------------------------------------------------------------
 // Drive box
 
 DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
-    std::vector<Volume> volumes =
-        ReadVolumes(ReadWholeFile("/proc/self/mountinfo"), "/dev/disk/by-label");
-    std::erase_if(
-        volumes, [](const Volume& v) { return v.mountPath != "/" && !CouldBeFolder(v.mountPath); });
-    SetVolumes(std::move(volumes));
     connect(this, &QComboBox::activated, this, &DriveComboBox::OnActivated);
 }
 
@@ -610,43 +504,86 @@ void DriveComboBox::SetDirList(DirectoryListBox* dirs) {
     dirs_ = dirs;
     if (dirs_)
         follow_ = connect(dirs_, &DirectoryListBox::driveChanged, this,
-                          &DriveComboBox::SelectVolumeOfCurrentFolder);
-    SelectVolumeOfCurrentFolder();
+                          &DriveComboBox::OnFolderChanged);
+    if (loaded_)
+        OnFolderChanged();
+}
+
+const std::vector<Volume>& DriveComboBox::Volumes() const {
+    EnsureVolumes();
+    return volumes_;
 }
 
 void DriveComboBox::SetVolumes(std::vector<Volume> volumes) {
+    loaded_ = true;
     volumes_ = std::move(volumes);
     clear();
     for (const Volume& volume : volumes_)
         addItem(ToDisplay(volume.mountPath) + QLatin1String(" [") + ToDisplay(volume.label) +
                 QLatin1Char(']'));
+    OnFolderChanged();
+}
+
+void DriveComboBox::showEvent(QShowEvent* event) {
+    EnsureVolumes();
+    QComboBox::showEvent(event);
+}
+
+void DriveComboBox::EnsureVolumes() const {
+    if (loaded_)
+        return;
+    // Reading the mount table is part of asking for the volumes.
+    const_cast<DriveComboBox*>(this)->SetVolumes(SystemVolumes());
+}
+
+std::string DriveComboBox::CurrentFolder() const {
+    return dirs_ ? dirs_->Directory() : CurrentDirectory();
+}
+
+void DriveComboBox::OnFolderChanged() {
+    const std::string folder = CurrentFolder();
+    if (!folder.empty()) {
+        std::erase(shown_, folder);
+        shown_.push_back(folder);
+    }
     SelectVolumeOfCurrentFolder();
 }
 
 void DriveComboBox::SelectVolumeOfCurrentFolder() {
-    const std::string folder = dirs_ ? dirs_->Directory() : CurrentDirectory();
-    int best = -1;
-    std::size_t bestLength = 0;
-    for (std::size_t i = 0; i < volumes_.size(); ++i) {
-        const std::string& path = volumes_[i].mountPath;
-        if (HoldsFolder(path, folder) && (best < 0 || path.size() > bestLength)) {
-            best = static_cast<int>(i);
-            bestLength = path.size();
-        }
-    }
-    setCurrentIndex(best);
+    if (loaded_)
+        setCurrentIndex(VolumeHolding(volumes_, CurrentFolder()));
 }
 
 void DriveComboBox::OnActivated(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= volumes_.size())
         return;
-    const std::string path = volumes_[static_cast<std::size_t>(index)].mountPath;
-    Dispatch([&] {
+    const std::string current = CurrentFolder();
+    if (!current.empty() && VolumeHolding(volumes_, current) == index)
+        return; // the volume already shown: its folder stays
+    const std::string root = volumes_[static_cast<std::size_t>(index)].mountPath;
+    std::string target = root;
+    for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
+        if (VolumeHolding(volumes_, *it) == index) {
+            target = *it;
+            break;
+        }
+    }
+    const auto enter = [&](const std::string& folder) {
         if (dirs_) {
-            dirs_->SetDirectory(path);
+            dirs_->SetDirectory(folder);
         } else {
-            ChangeDirectory(path);
-            SelectVolumeOfCurrentFolder();
+            ChangeDirectory(folder);
+            OnFolderChanged();
+        }
+    };
+    Dispatch([&] {
+        try {
+            enter(target);
+        } catch (const InOutError&) {
+            // The folder last shown there is gone: the volume's root then.
+            if (target == root)
+                throw;
+            enter(root);
         }
     });
 }

@@ -8,6 +8,11 @@
 // Each control is default-constructible with a parent (the windows create them
 // from their .ui files) and is linked after construction:
 //     Dirlist->SetFileList(Filelist); Drive->SetDirList(Dirlist);
+// Neither making nor linking them reads anything: each reads the system when
+// it is first shown or first asked.
+
+#include "platform/core/files.h"
+#include "platform/core/volumes.h"
 
 #include <QComboBox>
 #include <QListView>
@@ -38,18 +43,19 @@ public:
     void SetFileList(FileListBox* files);
     FileListBox* FileList() const { return files_.data(); }
 
-    /// The current folder: a full path without a closing "/" except for "/".
-    /// Starts as the working directory, without a change event ("" when the
-    /// working directory cannot be named, e.g. it was removed).
-    const std::string& Directory() const { return directory_; }
+    /// The current folder: a full path without a closing "/" except for "/",
+    /// of any length. Starts as the working directory, without a change event
+    /// ("" when the working directory cannot be named, e.g. it was removed).
+    const std::string& Directory() const;
 
     /// Enters `folder` (absolute, or relative to the working directory): makes
     /// it the working directory, rebuilds this list, re-reads the linked file
     /// list, then emits changed(), in this order; the current folder becomes
-    /// what getcwd reports. An empty path, or the current folder itself
-    /// (compared byte for byte), does nothing. Throws InOutError when the
-    /// folder cannot be entered; nothing changes then and changed() is not
-    /// emitted. User actions (double click, Enter, drive choice) go through
+    /// the system's spelling of it (links and ".." resolved), at any depth.
+    /// An empty path, or the current folder itself (compared byte for byte),
+    /// does nothing. Throws InOutError when the folder cannot be entered or
+    /// cannot be read to its end (a list cut short is never shown as a whole
+    /// one); nothing changes then and changed() is not emitted. User actions (double click, Enter, drive choice) go through
     /// Dispatch, so their errors are shown, never thrown into Qt.
     void SetDirectory(const std::string& folder);
 
@@ -76,8 +82,14 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    friend class FileListBox;
+    /// Names the start folder (the working directory) once.
+    void EnsureNamed() const;
+    /// Reads the start folder once, for this list and the linked file list.
+    void EnsureListed() const;
     void Rebuild(std::vector<std::string> subfolders);
     void EnterEntry(int index);
 
@@ -86,17 +98,21 @@ private:
     Model* model_;
     Delegate* delegate_;
     QPointer<FileListBox> files_;
-    std::string directory_;
-    /// The start folder's files, read with its subfolders, until the file
+    mutable std::string directory_;
+    mutable bool named_ = false;
+    mutable bool listed_ = false;
+    /// The start folder's listing, read with its subfolders, until the file
     /// list is linked: a big folder is then listed once, not twice.
-    std::optional<std::vector<std::string>> startFiles_;
+    mutable std::optional<FolderListing> startListing_;
 };
 
 /// The file list: the current folder's entries that are not folders and not
 /// hidden (links to files and dangling links included), sorted ignoring case,
 /// shown without icons. Read when a folder is entered and when first needed
 /// (the first Count()/Item()/Items() or the first time it is shown), never on
-/// its own when files change on disk.
+/// its own when files change on disk. A read that fails (the folder cannot be
+/// opened, or readdir fails partway) keeps what was read, tells ReadError(),
+/// and shows the in/out error once the list is on screen.
 class FileListBox : public QListView {
     Q_OBJECT
 public:
@@ -105,7 +121,7 @@ public:
 
     /// The folder whose files are listed: the working directory at the start
     /// (read when first needed), then the folder list's current folder.
-    const std::string& Directory() const { return directory_; }
+    const std::string& Directory() const;
 
     /// Reads the current folder again now (e.g. after the program renamed
     /// files in it).
@@ -115,6 +131,13 @@ public:
     /// The exact bytes of entry `index` (0 <= index < Count()).
     const std::string& Item(int index) const;
     const std::vector<std::string>& Items() const;
+
+    /// 0 when the last read got the whole folder; otherwise the errno of its
+    /// failure, and the entries are only those read before it.
+    int ReadError() const;
+    /// The folder the entries were read from, as it was when read: a run can
+    /// tell by it that the path now leads somewhere else.
+    FolderId ListedFolder() const;
 
     /// The height of every entry in pixels (the windows ask for 13); 0 or less
     /// gives the style's own height.
@@ -128,42 +151,36 @@ private:
     friend class DirectoryListBox;
     /// Takes a listing the folder list has just read, so that entering a
     /// folder reads it once for both lists.
-    void Assign(const std::string& folder, std::vector<std::string> files);
+    void Assign(const std::string& folder, FolderListing listing) const;
     /// Points at `folder` without reading it; read when first needed.
     void Follow(const std::string& folder);
     void EnsureRead() const;
+    /// Shows the read error in the error box once, when the list is on screen.
+    void ReportReadError() const;
 
     class Model;
     class Delegate;
     Model* model_;
     Delegate* delegate_;
-    std::string directory_;
+    /// The folder list this list follows; it names and reads the start folder.
+    QPointer<DirectoryListBox> owner_;
+    mutable std::string directory_;
+    mutable bool named_ = false;
     mutable bool read_ = false;
+    mutable int error_ = 0;
+    mutable bool errorReported_ = false;
+    mutable FolderId listedFolder_;
 };
 
-/// One mounted volume that holds a real file system.
-struct Volume {
-    std::string mountPath; ///< exact bytes, unescaped
-    std::string label;     ///< "" when none can be read
-
-    bool operator==(const Volume&) const = default;
-};
-
-/// The real volumes from a mountinfo text (as in /proc/self/mountinfo), in path
-/// order (a folder's volumes right after it: "/a", "/a/b", "/a b"); pseudo file
-/// systems (proc, sysfs, cgroup, tmpfs, squashfs, overlay other than "/", ...)
-/// are left out and "/" is always present. A path mounted more than once counts
-/// once, as its last (visible) mount. Octal escapes (\040) are decoded. Labels
-/// come from the links in `labelsDir` (normally /dev/disk/by-label) whose
-/// target is the mount's source device; \xNN escapes in their names decoded.
-std::vector<Volume> ReadVolumes(const std::string& mountinfo, const std::string& labelsDir);
-
-/// The drive box: every real volume that is a folder, shown as its mount
-/// path, a blank and its label in square brackets ("[]" when none). The
-/// selection follows the volume that holds the current folder (the longest
-/// mount path that is a whole-component prefix of it); choosing one enters its
-/// mount path. When that fails the error box shows the in/out error and the
-/// box keeps showing the choice.
+/// The drive box: every real volume (SystemVolumes), shown as its mount path,
+/// a blank and its label in square brackets ("[]" when none); read when first
+/// shown or first asked, and no mount point is looked at until it is chosen.
+/// The selection follows the volume that holds the current folder (the
+/// longest mount path that is a whole-component prefix of it). Choosing the
+/// volume that holds the current folder changes nothing; choosing another
+/// enters the folder last shown on it during this run, else its mount path
+/// (also when that folder can no longer be entered). When that fails the
+/// error box shows the in/out error and the box keeps showing the choice.
 class DriveComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -175,17 +192,27 @@ public:
     void SetDirList(DirectoryListBox* dirs);
     DirectoryListBox* DirList() const { return dirs_.data(); }
 
-    const std::vector<Volume>& Volumes() const { return volumes_; }
+    const std::vector<Volume>& Volumes() const;
     /// Replaces the volumes (tests); the selection follows the folder list.
     void SetVolumes(std::vector<Volume> volumes);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void EnsureVolumes() const;
+    std::string CurrentFolder() const;
+    void OnFolderChanged();
     void SelectVolumeOfCurrentFolder();
     void OnActivated(int index);
 
     QPointer<DirectoryListBox> dirs_;
     QMetaObject::Connection follow_;
     std::vector<Volume> volumes_;
+    bool loaded_ = false;
+    /// The folders shown during this run, the latest last, each once: a
+    /// volume chosen again goes back to the latest of them that it holds.
+    std::vector<std::string> shown_;
 };
 
 } // namespace platform
