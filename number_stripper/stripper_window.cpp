@@ -4,12 +4,14 @@
 #include "strip_number.h"
 #include "ui_stripper_window.h"
 
+#include "platform/core/errors.h"
 #include "platform/core/files.h"
 #include "platform/widgets/dispatch.h"
 #include "platform/widgets/folder_browser.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/memo.h"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,11 +62,23 @@ void TForm1::Button2Click() {
     platform::Dispatch([&] {
         Memo->Clear();
         const std::string folder = Dirlist->Directory();
-        platform::ChangeDirectory(folder);
-
         const std::vector<std::string>& names = Filelist->Items();
-        // The paths are built in buffers that live through the loop, so a
-        // name costs its stripped copy and its memo line, nothing more.
+        // A list cut short would rename some files and leave the rest as if
+        // there were none.
+        if (const int err = Filelist->ReadError(); err != 0)
+            throw platform::InOutError(platform::InOutCodeFromErrno(err));
+        // The run stays in the folder opened here, whatever happens to its
+        // path meanwhile, and at any depth.
+        const platform::OpenFolder dir = platform::OpenFolderByPath(folder);
+        if (dir.id() != Filelist->ListedFolder()) {
+            // The folder that was listed is no longer at its path (moved away,
+            // replaced, or a link put there): its files are not found there.
+            throw platform::InOutError(platform::InOutCodeFromErrno(ENOENT));
+        }
+        platform::ChangeDirectory(dir);
+
+        // The memo's paths are built in buffers that live through the loop,
+        // so a name costs its stripped copy and its memo line, nothing more.
         std::string oldPath = folder + "/";
         std::string newPath = oldPath;
         const std::size_t base = oldPath.size();
@@ -87,7 +101,7 @@ void TForm1::Button2Click() {
             }
             newPath.resize(base);
             newPath += stripped;
-            if (platform::RenameNoReplace(oldPath, newPath).ok) {
+            if (platform::RenameNoReplaceAt(dir.fd(), name, dir.fd(), stripped).ok) {
                 Memo->Add(newPath);
             } else {
                 line.assign(kRenameRefused);

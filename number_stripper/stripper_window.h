@@ -42,9 +42,14 @@ public slots:
     /// exist any more.
     void Button1Click();
 
-    /// "Ausführung": makes the folder the working directory (when it cannot be
-    /// entered, the error box shows why, nothing is renamed and the memo stays
-    /// empty), then takes the file list's entries in order, each renamed
+    /// "Ausführung": opens the folder once and makes it the working directory,
+    /// then renames inside that open folder, so that a path swapped meanwhile
+    /// or longer than the system takes does not matter. Nothing is renamed,
+    /// the memo stays empty and the error box shows the in/out error when the
+    /// folder cannot be entered, when the file list was cut short by a failed
+    /// read, or when the folder's path now leads to another folder than the
+    /// one listed ("Datei nicht gefunden": the listed folder is not there).
+    /// Otherwise it takes the file list's entries in order, each renamed
     /// before the next is looked at, and adds one line for each:
     /// - the new full path when the file took its stripped name;
     /// - "Fehler beim Umbenennen! " and the old full path when the rename was

@@ -4,6 +4,7 @@
 
 #include "stripper_window.h"
 
+#include "deep_folder.h"
 #include "test_support.h"
 
 #include "platform/core/files.h"
@@ -19,7 +20,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <dirent.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -50,15 +54,15 @@ bool IsFolder(const std::string& path) {
 // What the folder holds, in the fixture's notation: "name/" for a folder,
 // "name" for a file with its own content, "name <- origin" for a file that
 // holds what the fixture put into `origin`.
-QByteArrayList Disk(const ScratchFolder& dir) {
+QByteArrayList Disk(const std::string& folder) {
     QByteArrayList out;
-    for (const std::string& name : dir.Names()) {
+    for (const std::string& name : testsupport::FolderNames(folder)) {
         const QByteArray n = QByteArray::fromStdString(name);
-        if (IsFolder(dir / name)) {
+        if (IsFolder(folder + "/" + name)) {
             out << n + '/';
             continue;
         }
-        const QByteArray content = QByteArray::fromStdString(dir.Read(name));
+        const QByteArray content = QByteArray::fromStdString(testsupport::ReadFile(folder + "/" + name));
         if (!content.startsWith(kContentOf))
             out << n + " holds " + content;
         else if (content.mid(kContentOf.size()) == n)
@@ -68,6 +72,10 @@ QByteArrayList Disk(const ScratchFolder& dir) {
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+QByteArrayList Disk(const ScratchFolder& dir) {
+    return Disk(dir.path());
 }
 
 QByteArrayList Sorted(QByteArrayList list) {
@@ -96,6 +104,23 @@ QString Shown(const QByteArrayList& lines) {
     return shown.join(QLatin1Char('\n'));
 }
 
+// A readdir that fails with ENOTCONN (a network folder gone away) after
+// `g_entriesLeft` names other than "." and "..".
+int g_entriesLeft = 0;
+dirent* FailingReaddir(DIR* dir) {
+    dirent* entry = readdir(dir);
+    if (entry == nullptr)
+        return nullptr;
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..")
+        return entry;
+    if (g_entriesLeft-- <= 0) {
+        errno = ENOTCONN;
+        return nullptr;
+    }
+    return entry;
+}
+
 // Lets the memo put the lines it collected on screen.
 void Settle() {
     QCoreApplication::processEvents();
@@ -109,7 +134,10 @@ class TestStripperWindow : public QObject {
 private slots:
     void initTestCase() { start_ = platform::CurrentDirectory(); }
     // Entering a folder makes it the working directory; each test starts afresh.
-    void cleanup() { platform::ChangeDirectory(start_); }
+    void cleanup() {
+        platform::testing::SetReaddir(nullptr);
+        platform::ChangeDirectory(start_);
+    }
 
     void layout_data();
     void layout();
@@ -125,6 +153,12 @@ private slots:
     void readOnlyFolder();
     void folderWithoutFiles_data();
     void folderWithoutFiles();
+    void folderSwappedAfterListing_data();
+    void folderSwappedAfterListing();
+    void listCutShort_data();
+    void listCutShort();
+    void deepFolder_data();
+    void deepFolder();
 
 private:
     std::string start_;
@@ -458,6 +492,113 @@ void TestStripperWindow::folderWithoutFiles() {
     QCOMPARE(form.Memo->LineCount(), 0);
     QCOMPARE(form.Memo->toPlainText(), QString());
     QCOMPARE(Disk(dir), Sorted(entries));
+}
+
+void TestStripperWindow::folderSwappedAfterListing_data() {
+    QTest::addColumn<QString>("swap");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("moved away") << "move" << true;
+    QTest::newRow("replaced by a link to another folder") << "link-other" << true;
+    QTest::newRow("replaced by another folder") << "folder" << true;
+    // The same folder, reached through a link: it is still the one listed.
+    QTest::newRow("replaced by a link to itself, moved") << "link-self" << false;
+}
+
+// The run works in the folder that was listed. When the path leads elsewhere
+// now, nothing is renamed anywhere, and the error box says the folder is
+// not found.
+void TestStripperWindow::folderSwappedAfterListing() {
+    QFETCH(QString, swap);
+    QFETCH(bool, refused);
+    ScratchFolder dir;
+    dir.AddFolder("Album");
+    dir.AddFolder("Other");
+    Build(dir, {"Album/01 A.mp3", "Other/01 A.mp3", "Other/02 X.mp3"});
+    TForm1 form;
+    form.Dirlist->SetDirectory(dir / "Album");
+    const std::string album = form.Dirlist->Directory();
+    QCOMPARE(form.Filelist->Count(), 1);
+
+    platform::ChangeDirectory(dir.path());
+    QCOMPARE(::rename("Album", "Moved"), 0);
+    if (swap == "link-other")
+        dir.AddLink("Album", "Other");
+    else if (swap == "link-self")
+        dir.AddLink("Album", "Moved");
+    else if (swap == "folder")
+        Build(dir, {"Album/", "Album/01 A.mp3"});
+
+    const QList<testsupport::SeenBox> boxes =
+        testsupport::RunClosingBoxes([&] { form.Button2->click(); });
+    if (refused) {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("Datei nicht gefunden."));
+        QCOMPARE(form.Memo->LineCount(), 0);
+        QCOMPARE(platform::CurrentDirectory(), dir.path());
+    } else {
+        QCOMPARE(boxes.size(), 0);
+        QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3"}, album));
+    }
+    using Names = std::vector<std::string>;
+    QCOMPARE(testsupport::FolderNames(dir / "Moved"), refused ? Names{"01 A.mp3"} : Names{"A.mp3"});
+    QCOMPARE(testsupport::FolderNames(dir / "Other"), (Names{"01 A.mp3", "02 X.mp3"}));
+}
+
+void TestStripperWindow::listCutShort_data() {
+    QTest::addColumn<int>("entriesRead");
+    QTest::newRow("nothing read") << 0;
+    QTest::newRow("cut partway") << 2;
+}
+
+// A list that a failed readdir cut short is not run: the files it missed
+// would be left as if the folder had no more.
+void TestStripperWindow::listCutShort() {
+    QFETCH(int, entriesRead);
+    ScratchFolder dir;
+    Build(dir, {"01 A.mp3", "02 B.mp3", "03 C.mp3", "04 D.mp3"});
+    platform::ChangeDirectory(dir.path());
+    TForm1 form;
+    g_entriesLeft = entriesRead;
+    platform::testing::SetReaddir(&FailingReaddir);
+    QCOMPARE(form.Filelist->Count(), entriesRead);
+    platform::testing::SetReaddir(nullptr);
+
+    const QList<testsupport::SeenBox> boxes =
+        testsupport::RunClosingBoxes([&] { form.Button2->click(); });
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("E/A-Fehler %1.").arg(ENOTCONN));
+    QCOMPARE(form.Memo->LineCount(), 0);
+    QCOMPARE(Disk(dir), QByteArrayList({"01 A.mp3", "02 B.mp3", "03 C.mp3", "04 D.mp3"}));
+}
+
+void TestStripperWindow::deepFolder_data() {
+    QTest::addColumn<bool>("startedThere");
+    QTest::newRow("entered") << false;
+    QTest::newRow("started there") << true;
+}
+
+// A folder whose path is longer than the system takes in one call is listed
+// and its files renamed; the memo names them by their full paths.
+void TestStripperWindow::deepFolder() {
+    QFETCH(bool, startedThere);
+    ScratchFolder dir;
+    testsupport::DeepFolder deep(dir.path(), 4500);
+    deep.AddFile("01 A.mp3", "a");
+    deep.AddFile("02 B.mp3");
+    deep.AddFile("C.txt");
+    if (startedThere)
+        platform::ChangeDirectory(deep.path());
+    TForm1 form;
+    if (!startedThere)
+        form.Dirlist->SetDirectory(deep.path());
+    QCOMPARE(form.Dirlist->Directory(), deep.path());
+
+    const QList<testsupport::SeenBox> boxes =
+        testsupport::RunClosingBoxes([&] { form.Button2->click(); });
+    QCOMPARE(boxes.size(), 0);
+    QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3", "@/B.mp3", "@/C.txt"}, deep.path()));
+    QCOMPARE(deep.Names(), std::vector<std::string>({"A.mp3", "B.mp3", "C.txt"}));
+    QCOMPARE(deep.Read("A.mp3"), std::string("a"));
 }
 
 QTEST_MAIN(TestStripperWindow)
