@@ -62,7 +62,8 @@ QByteArrayList Disk(const std::string& folder) {
             out << n + '/';
             continue;
         }
-        const QByteArray content = QByteArray::fromStdString(testsupport::ReadFile(folder + "/" + name));
+        const QByteArray content =
+            QByteArray::fromStdString(testsupport::ReadFile(folder + "/" + name));
         if (!content.startsWith(kContentOf))
             out << n + " holds " + content;
         else if (content.mid(kContentOf.size()) == n)

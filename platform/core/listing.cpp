@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -101,8 +101,8 @@ int OpenFolderFd(const std::string& path) {
         }
         const bool last = end == path.size();
         const std::string piece = path.substr(begin, end - begin);
-        const int next = openat(at, piece.c_str(),
-                                last ? kFolderFlags : O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int next =
+            openat(at, piece.c_str(), last ? kFolderFlags : O_PATH | O_DIRECTORY | O_CLOEXEC);
         const int err = errno;
         if (at != AT_FDCWD)
             ::close(at);

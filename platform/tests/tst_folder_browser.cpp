@@ -24,9 +24,9 @@
 Q_DECLARE_METATYPE(std::string)
 
 using platform::DirectoryListBox;
-using testsupport::DeepFolder;
 using platform::DriveComboBox;
 using platform::FileListBox;
+using testsupport::DeepFolder;
 using testsupport::KeepWorkingDirectory;
 using testsupport::ScratchFolder;
 using testsupport::WorkingDirectory;
@@ -639,9 +639,10 @@ private slots:
     // Choosing the volume that holds the current folder changes nothing;
     // another one goes back to the folder last shown on it, else its root.
     void driveChoice_data() {
-        QTest::addColumn<QStringList>("shown"); // folders entered in turn, relative to the scratch folder
-        QTest::addColumn<QString>("removed");   // removed before the choice ("" none)
-        QTest::addColumn<int>("chosen");        // 0 "/", 1 the scratch folder, 2 "a", 3 "b"
+        QTest::addColumn<QStringList>(
+            "shown"); // folders entered in turn, relative to the scratch folder
+        QTest::addColumn<QString>("removed"); // removed before the choice ("" none)
+        QTest::addColumn<int>("chosen");      // 0 "/", 1 the scratch folder, 2 "a", 3 "b"
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("changes");
         QTest::newRow("the current volume again, below its root")

@@ -305,7 +305,7 @@ private slots:
     // Paths longer than one system call takes: opened, listed, entered and
     // named all the same, however they are spelled.
     void deepPaths_data() {
-        QTest::addColumn<std::string>("suffix"); // added to the deep folder's path
+        QTest::addColumn<std::string>("suffix");  // added to the deep folder's path
         QTest::addColumn<std::string>("reached"); // relative to the deep folder
         QTest::newRow("the folder") << std::string() << std::string();
         QTest::newRow("a closing slash") << std::string("/") << std::string();

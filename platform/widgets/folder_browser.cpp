@@ -228,9 +228,8 @@ void DirectoryListBox::SetFileList(FileListBox* files) {
     if (files_ && files_->owner_ == this)
         files_->owner_ = nullptr;
     files_ = files;
-    if (!files_) {
+    if (!files_)
         return;
-    }
     files_->owner_ = this;
     if (startListing_)
         files_->Assign(directory_, std::move(*startListing_));
@@ -503,8 +502,8 @@ void DriveComboBox::SetDirList(DirectoryListBox* dirs) {
     disconnect(follow_);
     dirs_ = dirs;
     if (dirs_)
-        follow_ = connect(dirs_, &DirectoryListBox::driveChanged, this,
-                          &DriveComboBox::OnFolderChanged);
+        follow_ =
+            connect(dirs_, &DirectoryListBox::driveChanged, this, &DriveComboBox::OnFolderChanged);
     if (loaded_)
         OnFolderChanged();
 }

@@ -55,8 +55,8 @@ public:
     /// An empty path, or the current folder itself (compared byte for byte),
     /// does nothing. Throws InOutError when the folder cannot be entered or
     /// cannot be read to its end (a list cut short is never shown as a whole
-    /// one); nothing changes then and changed() is not emitted. User actions (double click, Enter, drive choice) go through
-    /// Dispatch, so their errors are shown, never thrown into Qt.
+    /// one); nothing changes then and changed() is not emitted. User actions (double click, Enter,
+    /// drive choice) go through Dispatch, so their errors are shown, never thrown into Qt.
     void SetDirectory(const std::string& folder);
 
     /// The entries as shown, top to bottom (exact bytes of each level's name;
