@@ -213,7 +213,7 @@ void DirectoryListBox::EnsureListed() const {
     if (directory_.empty())
         listing.error = ENOENT;
     else
-        listing = ListFolder("."); // the working directory itself, at any depth
+        listing = ListFolder(directory_);
     // Reading the start folder is part of asking for it, so a const accessor
     // may do it; the view shows what was read.
     auto* self = const_cast<DirectoryListBox*>(this);
