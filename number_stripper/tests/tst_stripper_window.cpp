@@ -4,6 +4,7 @@
 
 #include "stripper_window.h"
 
+#include "cut_listings.h"
 #include "deep_folder.h"
 #include "test_support.h"
 
@@ -21,9 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -105,23 +104,6 @@ QString Shown(const QByteArrayList& lines) {
     return shown.join(QLatin1Char('\n'));
 }
 
-// A readdir that fails with ENOTCONN (a network folder gone away) after
-// `g_entriesLeft` names other than "." and "..".
-int g_entriesLeft = 0;
-dirent* FailingReaddir(DIR* dir) {
-    dirent* entry = readdir(dir);
-    if (entry == nullptr)
-        return nullptr;
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == "..")
-        return entry;
-    if (g_entriesLeft-- <= 0) {
-        errno = ENOTCONN;
-        return nullptr;
-    }
-    return entry;
-}
-
 // Lets the memo put the lines it collected on screen.
 void Settle() {
     QCoreApplication::processEvents();
@@ -135,10 +117,7 @@ class TestStripperWindow : public QObject {
 private slots:
     void initTestCase() { start_ = platform::CurrentDirectory(); }
     // Entering a folder makes it the working directory; each test starts afresh.
-    void cleanup() {
-        platform::testing::SetReaddir(nullptr);
-        platform::ChangeDirectory(start_);
-    }
+    void cleanup() { platform::ChangeDirectory(start_); }
 
     void layout_data();
     void layout();
@@ -559,10 +538,10 @@ void TestStripperWindow::listCutShort() {
     Build(dir, {"01 A.mp3", "02 B.mp3", "03 C.mp3", "04 D.mp3"});
     platform::ChangeDirectory(dir.path());
     TForm1 form;
-    g_entriesLeft = entriesRead;
-    platform::testing::SetReaddir(&FailingReaddir);
-    QCOMPARE(form.Filelist->Count(), entriesRead);
-    platform::testing::SetReaddir(nullptr);
+    {
+        const testsupport::CutListingsShort cut(entriesRead, ENOTCONN);
+        QCOMPARE(form.Filelist->Count(), entriesRead);
+    }
 
     const QList<testsupport::SeenBox> boxes =
         testsupport::RunClosingBoxes([&] { form.Button2->click(); });

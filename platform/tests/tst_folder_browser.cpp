@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "cut_listings.h"
 #include "deep_folder.h"
 #include "hard_names.h"
 #include "platform/core/errors.h"
@@ -12,10 +13,9 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <dirent.h>
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -83,24 +83,6 @@ private:
     QTimer timer_;
 };
 
-// A readdir that fails with `g_failWith` after `g_entriesLeft` names that
-// are not "." or "..", as a network or FUSE folder may.
-int g_entriesLeft = 0;
-int g_failWith = 0;
-dirent* FailingReaddir(DIR* dir) {
-    dirent* entry = readdir(dir);
-    if (entry == nullptr)
-        return nullptr;
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == "..")
-        return entry;
-    if (g_entriesLeft-- <= 0) {
-        errno = g_failWith;
-        return nullptr;
-    }
-    return entry;
-}
-
 // The three controls as a window links them.
 struct Browser {
     QWidget window;
@@ -131,10 +113,7 @@ class TestFolderBrowser : public QObject {
 
 private slots:
     void init() { keep_ = std::make_unique<KeepWorkingDirectory>(); }
-    void cleanup() {
-        platform::testing::SetReaddir(nullptr);
-        keep_.reset();
-    }
+    void cleanup() { keep_.reset(); }
 
     // ---- start and listing -------------------------------------------------
 
@@ -765,11 +744,8 @@ private slots:
         Browser b;
         BoxCloser closer;
         const QString box = QStringLiteral("E/A-Fehler %1.").arg(ENOTCONN);
-        const auto cutShort = [&] {
-            g_entriesLeft = entriesRead;
-            g_failWith = ENOTCONN;
-            platform::testing::SetReaddir(&FailingReaddir);
-        };
+        std::optional<testsupport::CutListingsShort> cut;
+        const auto cutShort = [&] { cut.emplace(entriesRead, ENOTCONN); };
         if (how == "start") {
             cutShort();
             b.Show();
@@ -801,7 +777,7 @@ private slots:
                                b.dirs->visualRect(flaky).center());
             QCOMPARE(closer.texts, QStringList{box});
         }
-        platform::testing::SetReaddir(nullptr);
+        cut.reset();
         QCOMPARE(changed.count(), 0);
         QCOMPARE(Bytes(b.dirs->Directory()), Bytes(stayed));
         QCOMPARE(Bytes(WorkingDirectory()), Bytes(stayed));

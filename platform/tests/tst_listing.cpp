@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "cut_listings.h"
 #include "deep_folder.h"
 #include "hard_names.h"
 #include "platform/core/errors.h"
@@ -9,9 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -33,24 +32,6 @@ QByteArray Join(const std::vector<std::string>& names) {
     for (const std::string& n : names)
         out += QByteArray(n.data(), static_cast<qsizetype>(n.size())) + '|';
     return out;
-}
-
-// A readdir that fails with `g_failWith` after `g_entriesLeft` names other
-// than "." and "..".
-int g_entriesLeft = 0;
-int g_failWith = 0;
-dirent* FailingReaddir(DIR* dir) {
-    dirent* entry = readdir(dir);
-    if (entry == nullptr)
-        return nullptr;
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == "..")
-        return entry;
-    if (g_entriesLeft-- <= 0) {
-        errno = g_failWith;
-        return nullptr;
-    }
-    return entry;
 }
 
 } // namespace
@@ -271,11 +252,11 @@ private slots:
         for (const char* name : {"a", "b", "c", "d"})
             s.AddFile(name);
         s.AddFolder("sub");
-        g_entriesLeft = entriesRead;
-        g_failWith = failWith;
-        platform::testing::SetReaddir(&FailingReaddir);
-        const platform::FolderListing listing = platform::ListFolder(s.path());
-        platform::testing::SetReaddir(nullptr);
+        platform::FolderListing listing;
+        {
+            testsupport::CutListingsShort cut(entriesRead, failWith);
+            listing = platform::ListFolder(s.path());
+        }
         QCOMPARE(listing.error, failWith);
         QCOMPARE(static_cast<int>(listing.files.size() + listing.folders.size()), entriesRead);
 
