@@ -139,6 +139,7 @@ private slots:
     void listCutShort();
     void deepFolder_data();
     void deepFolder();
+    void folderIsReadWhenFirstAskedNotWhenMade();
 
 private:
     std::string start_;
@@ -579,6 +580,21 @@ void TestStripperWindow::deepFolder() {
     QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3", "@/B.mp3", "@/C.txt"}, deep.path()));
     QCOMPARE(deep.Names(), std::vector<std::string>({"A.mp3", "B.mp3", "C.txt"}));
     QCOMPARE(deep.Read("A.mp3"), std::string("a"));
+}
+
+// Making the window reads nothing: a dead network folder cannot hold it up
+// before it shows, and what the lists show is the folder as first asked.
+void TestStripperWindow::folderIsReadWhenFirstAskedNotWhenMade() {
+    ScratchFolder dir;
+    platform::ChangeDirectory(dir.path());
+    TForm1 form;
+    Build(dir, {"01 Late.mp3", "late/"});
+    QCOMPARE(form.Filelist->Count(), 1);
+    QCOMPARE(form.Dirlist->EntryName(form.Dirlist->LevelCount()), std::string("late"));
+    QCOMPARE(form.Drive->count(), 0);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.Drive->count() >= 1);
 }
 
 QTEST_MAIN(TestStripperWindow)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string_view>
 
 namespace platform {
@@ -69,7 +70,10 @@ void SetUpView(QListView* view, EntryDelegate* delegate) {
 void ApplyItemHeight(QListView* view, EntryDelegate* delegate, int pixels) {
     delegate->height = std::max(pixels, 0);
     // Uniform item sizes cache the first entry's size; a new layout drops it.
-    view->doItemsLayout();
+    // A list not yet on screen is laid out when shown: laying it out now
+    // would make a window being made read its folder.
+    if (view->isVisible())
+        view->doItemsLayout();
 }
 
 // The full path of the first `count` components of `path` (a full path).
@@ -111,8 +115,16 @@ public:
 
     const std::vector<std::string>& Names() const { return names_; }
 
+    /// Called whenever someone outside asks for the rows (a view being laid
+    /// out, a screen reader), so that a list read lazily is read then.
+    std::function<void()> onAsked;
+
     int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : static_cast<int>(names_.size());
+        if (parent.isValid())
+            return 0;
+        if (onAsked)
+            onAsked();
+        return static_cast<int>(names_.size());
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -188,6 +200,7 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
     : QListView(parent), model_(new Model(this)), delegate_(new Delegate(this)) {
     SetUpView(this, delegate_);
     setModel(model_);
+    model_->onAsked = [this] { EnsureListed(); };
 }
 
 DirectoryListBox::~DirectoryListBox() = default;
@@ -375,6 +388,7 @@ FileListBox::FileListBox(QWidget* parent)
     : QListView(parent), model_(new Model(this)), delegate_(new Delegate(this)) {
     SetUpView(this, delegate_);
     setModel(model_);
+    model_->onAsked = [this] { EnsureRead(); };
 }
 
 FileListBox::~FileListBox() = default;
