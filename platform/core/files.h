@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace platform {
@@ -105,7 +106,16 @@ struct RenameResult {
 /// (EINVAL, ENOSYS, EOPNOTSUPP) it falls back to link()+unlink() for
 /// non-folders, and for folders to an exclusive mkdir() of `to` followed by
 /// rename() over that empty placeholder, which the kernel allows only while
-/// the placeholder is still empty.
+/// the placeholder is still empty. Where link() is missing too (EPERM,
+/// EOPNOTSUPP, ENOSYS, EMLINK), a non-folder takes an exclusively created
+/// empty file at `to` as its placeholder.
+///
+/// When `to` lies on another file system (EXDEV), a file is copied into a
+/// target created exclusively, with its mode, times and, where the system
+/// allows, its owner; the copy is synced and only then is the source removed.
+/// A link is made anew with the same text. Any failing step removes the
+/// partial target and leaves the source. A folder, device, fifo or socket is
+/// refused with EXDEV.
 RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 
 /// The same, with `from` relative to the open folder `fromDir` and `to`
@@ -116,7 +126,9 @@ RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
                                const std::string& to);
 
 namespace testing {
-/// Replaces renameat2 so that tests can drive the fallback; nullptr restores it.
+/// Seams in front of the system calls the rename makes, so that tests can
+/// make any step fail; nullptr restores the system's call. Every rename goes
+/// through the renameat2 seam, plain ones with flags 0.
 using Renameat2Fn = int (*)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
                             unsigned int flags);
 void SetRenameat2(Renameat2Fn fn);
@@ -124,6 +136,15 @@ void SetRenameat2(Renameat2Fn fn);
 /// partway; nullptr restores it.
 using ReaddirFn = struct dirent* (*)(DIR* dir);
 void SetReaddir(ReaddirFn fn);
+using LinkatFn = int (*)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                         int flags);
+void SetLinkat(LinkatFn fn);
+using UnlinkatFn = int (*)(int dirfd, const char* path, int flags);
+void SetUnlinkat(UnlinkatFn fn);
+using WriteFn = ssize_t (*)(int fd, const void* data, size_t size);
+void SetWrite(WriteFn fn);
+using FsyncFn = int (*)(int fd);
+void SetFsync(FsyncFn fn);
 } // namespace testing
 
 } // namespace platform

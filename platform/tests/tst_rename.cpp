@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,26 +12,91 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-enum Kind { None, File, Folder, EmptyFolder, LinkToFile, DanglingLink };
+enum Kind {
+    None,
+    File,
+    Folder,
+    EmptyFolder,
+    LinkToFile,
+    DanglingLink,
+    EmptyFile,
+    BigFile,   // more than one chunk of the copy
+    SetIdFile, // mode 6741, owned by nobody when the test runs as root
+    Fifo,
+};
 
-// The seam's view of the system: the errno it reports before the call reaches
-// the kernel (0 lets it through), and how often it was asked.
-int g_refuseWith = 0;
-int g_calls = 0;
+// The system calls the seams stand in front of.
+enum Call { NoReplaceRename, PlainRename, Link, Unlink, Write, Fsync, kCalls };
+
+// A seam refuses the `nth` call of its kind (0: every call) with `error`.
+struct Fault {
+    int call;
+    int error;
+    int nth = 0;
+};
+using Faults = std::vector<Fault>;
+
+Faults g_faults;
+int g_calls[kCalls] = {};
+
+bool Refused(Call call) {
+    const int n = ++g_calls[call];
+    for (const Fault& fault : g_faults) {
+        if (fault.call == call && (fault.nth == 0 || fault.nth == n)) {
+            errno = fault.error;
+            return true;
+        }
+    }
+    return false;
+}
 
 int SeamRenameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
                   unsigned int flags) {
-    ++g_calls;
-    if (g_refuseWith != 0) {
-        errno = g_refuseWith;
+    if (Refused((flags & RENAME_NOREPLACE) != 0 ? NoReplaceRename : PlainRename))
         return -1;
-    }
     return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+int SeamLinkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
+    return Refused(Link) ? -1 : ::linkat(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+int SeamUnlinkat(int dirfd, const char* path, int flags) {
+    return Refused(Unlink) ? -1 : ::unlinkat(dirfd, path, flags);
+}
+ssize_t SeamWrite(int fd, const void* data, size_t size) {
+    return Refused(Write) ? -1 : ::write(fd, data, size);
+}
+int SeamFsync(int fd) {
+    return Refused(Fsync) ? -1 : ::fsync(fd);
+}
+
+void UseSeams(Faults faults) {
+    g_faults = std::move(faults);
+    std::fill(std::begin(g_calls), std::end(g_calls), 0);
+    platform::testing::SetRenameat2(&SeamRenameat2);
+    platform::testing::SetLinkat(&SeamLinkat);
+    platform::testing::SetUnlinkat(&SeamUnlinkat);
+    platform::testing::SetWrite(&SeamWrite);
+    platform::testing::SetFsync(&SeamFsync);
+}
+
+// The ways a rename can go, each forced through the seams.
+enum Route { Native, ByLink, ByPlaceholder };
+Faults FaultsFor(Route route) {
+    Faults faults;
+    if (route != Native)
+        faults.push_back({NoReplaceRename, EINVAL});
+    if (route == ByPlaceholder)
+        faults.push_back({Link, EPERM});
+    return faults;
+}
+const char* RouteName(Route route) {
+    return route == Native ? "renameat2" : route == ByLink ? "link" : "placeholder";
 }
 
 std::string Parent(const std::string& path) {
@@ -39,11 +105,12 @@ std::string Parent(const std::string& path) {
 }
 
 // Every entry below `root`, keyed by its path relative to it, described by
-// type, inode, mode and content or link text: a rename keeps all of these,
-// a copy or a replaced entry does not.
+// type, mode, owner, content or link text, the modification time of all but
+// folders and, with `identity`, the inode: a rename keeps all of these, a copy
+// keeps all but the inode, a replaced entry keeps nothing.
 using Tree = std::map<std::string, std::string>;
 
-void Walk(const std::string& root, const std::string& relative, Tree& tree) {
+void Walk(const std::string& root, const std::string& relative, bool identity, Tree& tree) {
     const std::string folder = relative.empty() ? root : root + "/" + relative;
     for (const std::string& name : testsupport::FolderNames(folder)) {
         const std::string key = relative.empty() ? name : relative + "/" + name;
@@ -51,8 +118,13 @@ void Walk(const std::string& root, const std::string& relative, Tree& tree) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0)
             continue;
-        std::string description =
-            " ino=" + std::to_string(st.st_ino) + " mode=" + std::to_string(st.st_mode & 07777);
+        std::string description = (identity ? " ino=" + std::to_string(st.st_ino) : "") +
+                                  " mode=" + std::to_string(st.st_mode & 07777) +
+                                  " owner=" + std::to_string(st.st_uid) + ":" +
+                                  std::to_string(st.st_gid);
+        if (!S_ISDIR(st.st_mode))
+            description += " mtime=" + std::to_string(st.st_mtim.tv_sec) + "." +
+                           std::to_string(st.st_mtim.tv_nsec);
         if (S_ISLNK(st.st_mode)) {
             char target[4096];
             const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
@@ -60,17 +132,19 @@ void Walk(const std::string& root, const std::string& relative, Tree& tree) {
                           std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0);
         } else if (S_ISDIR(st.st_mode)) {
             description = "folder" + description;
-            Walk(root, key, tree);
-        } else {
+            Walk(root, key, identity, tree);
+        } else if (S_ISREG(st.st_mode)) {
             description = "file" + description + " : " + testsupport::ReadFile(path);
+        } else {
+            description = "special" + description;
         }
         tree[key] = description;
     }
 }
 
-Tree Snapshot(const std::string& root) {
+Tree Snapshot(const std::string& root, bool identity = true) {
     Tree tree;
-    Walk(root, {}, tree);
+    Walk(root, {}, identity, tree);
     return tree;
 }
 
@@ -115,6 +189,25 @@ void Create(const std::string& root, const std::string& relative, Kind kind) {
     case File:
         WriteFile(path, "content of " + relative);
         break;
+    case EmptyFile:
+        WriteFile(path, {});
+        break;
+    case BigFile: {
+        std::string content(300001, '\0');
+        for (std::size_t i = 0; i < content.size(); ++i)
+            content[i] = char(i * 7 % 251);
+        WriteFile(path, content);
+        break;
+    }
+    case SetIdFile:
+        WriteFile(path, "set-id " + relative);
+        if (::geteuid() == 0)
+            QCOMPARE(::chown(path.c_str(), 65534, 65534), 0);
+        QCOMPARE(::chmod(path.c_str(), 06741), 0);
+        break;
+    case Fifo:
+        QCOMPARE(::mkfifo(path.c_str(), 0644), 0);
+        break;
     case Folder:
         QCOMPARE(::mkdir(path.c_str(), 0755), 0);
         WriteFile(path + "/inner", "inside " + relative);
@@ -131,26 +224,71 @@ void Create(const std::string& root, const std::string& relative, Kind kind) {
     case None:
         break;
     }
+    // A time of its own, to the nanosecond, that a copy must keep.
+    if (kind != Folder && kind != EmptyFolder) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123456789}};
+        QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
 }
+
+// A fresh folder on another file system than `near`, removed with its content
+// when the object goes; its path is empty when the machine offers none that
+// this user can write.
+class ForeignFolder {
+public:
+    explicit ForeignFolder(const std::string& near) {
+        struct stat home;
+        if (::stat(near.c_str(), &home) != 0)
+            return;
+        for (const std::string& base :
+             {std::string("/dev/shm"), "/run/user/" + std::to_string(::getuid()),
+              std::string("/tmp"), std::string("/var/tmp")}) {
+            struct stat st;
+            if (::stat(base.c_str(), &st) != 0 || st.st_dev == home.st_dev)
+                continue;
+            std::string pattern = base + "/tst_rename.XXXXXX";
+            if (::mkdtemp(pattern.data()) != nullptr) {
+                path_ = pattern;
+                return;
+            }
+        }
+    }
+    ~ForeignFolder() {
+        if (!path_.empty())
+            testsupport::RemoveTree(path_);
+    }
+    ForeignFolder(const ForeignFolder&) = delete;
+    ForeignFolder& operator=(const ForeignFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 const std::string kLong(255, 'n');
 const std::string kTooLong(256, 'n');
 
 } // namespace
 
+Q_DECLARE_METATYPE(Faults)
+
 class TestRename : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() {
         platform::testing::SetRenameat2(nullptr);
-        g_refuseWith = 0;
-        g_calls = 0;
+        platform::testing::SetLinkat(nullptr);
+        platform::testing::SetUnlinkat(nullptr);
+        platform::testing::SetWrite(nullptr);
+        platform::testing::SetFsync(nullptr);
+        g_faults.clear();
     }
 
-    // Each case runs twice: through renameat2 itself and through the fallback
-    // that file systems without RENAME_NOREPLACE take.
+    // Each case runs three times: through renameat2 itself, and through the
+    // two fallbacks of file systems without RENAME_NOREPLACE: with hard links
+    // and without them.
     void collisions_data() {
-        QTest::addColumn<bool>("fallback");
+        QTest::addColumn<int>("route");
         QTest::addColumn<std::string>("from");
         QTest::addColumn<int>("fromKind");
         QTest::addColumn<std::string>("to");
@@ -159,12 +297,12 @@ private slots:
         QTest::addColumn<std::string>("readOnly"); // a folder made read-only after setup
         QTest::addColumn<int>("error");            // 0: the rename succeeds
 
-        for (const bool fallback : {false, true}) {
-            const auto row = [fallback](const char* tag, std::string from, Kind fromKind,
-                                        std::string to, Kind toKind, int error,
-                                        bool relative = false, std::string readOnly = {}) {
-                QTest::addRow("%s (%s)", tag, fallback ? "fallback" : "renameat2")
-                    << fallback << from << int(fromKind) << to << int(toKind) << relative
+        for (const Route route : {Native, ByLink, ByPlaceholder}) {
+            const auto row = [route](const char* tag, std::string from, Kind fromKind,
+                                     std::string to, Kind toKind, int error, bool relative = false,
+                                     std::string readOnly = {}) {
+                QTest::addRow("%s (%s)", tag, RouteName(route))
+                    << int(route) << from << int(fromKind) << to << int(toKind) << relative
                     << readOnly << error;
             };
             // Whatever holds the target stays.
@@ -173,6 +311,7 @@ private slots:
             row("file onto an empty folder", "a", File, "b", EmptyFolder, EEXIST);
             row("file onto a link to a file", "a", File, "b", LinkToFile, EEXIST);
             row("file onto a dangling link", "a", File, "b", DanglingLink, EEXIST);
+            row("empty file onto an empty file", "a", EmptyFile, "b", EmptyFile, EEXIST);
             row("folder onto a file", "a", Folder, "b", File, EEXIST);
             row("folder onto a folder", "a", Folder, "b", Folder, EEXIST);
             row("folder onto an empty folder", "a", Folder, "b", EmptyFolder, EEXIST);
@@ -195,12 +334,14 @@ private slots:
 
             // Free targets: the entry moves, content and identity intact.
             row("file to a free name", "a", File, "b", None, 0);
+            row("empty file to a free name", "a", EmptyFile, "b", None, 0);
             row("file into another folder", "a", File, "other/a", None, 0);
             row("folder to a free name", "a", Folder, "b", None, 0);
             row("empty folder to a free name", "a", EmptyFolder, "b", None, 0);
             row("folder into another folder", "a", Folder, "other/a", None, 0);
             row("link moves, not its target", "a", LinkToFile, "b", None, 0);
             row("dangling link to a free name", "a", DanglingLink, "b", None, 0);
+            row("fifo to a free name", "a", Fifo, "b", None, 0);
             row("relative paths", "a", File, "other/b", None, 0, true);
             row("names not UTF-8", "caf\xE9", File, "\xFF\xFE-\xC3", None, 0);
             row("folder named not UTF-8", "\xE9t\xE9", Folder, "\x80", None, 0);
@@ -211,7 +352,7 @@ private slots:
     }
 
     void collisions() {
-        QFETCH(bool, fallback);
+        QFETCH(int, route);
         QFETCH(std::string, from);
         QFETCH(int, fromKind);
         QFETCH(std::string, to);
@@ -232,10 +373,7 @@ private slots:
             QCOMPARE(::chmod((root + "/" + readOnly).c_str(), 0555), 0);
         const Tree before = Snapshot(root);
 
-        if (fallback) {
-            g_refuseWith = EINVAL;
-            platform::testing::SetRenameat2(&SeamRenameat2);
-        }
+        UseSeams(FaultsFor(Route(route)));
         platform::RenameResult result;
         {
             // Inside the scratch folder, so that relative paths resolve there.
@@ -246,8 +384,7 @@ private slots:
             };
             result = platform::RenameNoReplace(full(from), full(to));
         }
-        if (fallback)
-            QVERIFY(g_calls <= 1);
+        QVERIFY(g_calls[NoReplaceRename] <= 1);
 
         QCOMPARE(result.ok, error == 0);
         QCOMPARE(result.error, error);
@@ -258,63 +395,244 @@ private slots:
             QCOMPARE(Dump(after), Dump(before));
     }
 
-    // Only a refused flag leads to the fallback; any other refusal of
-    // renameat2 is the answer, and the normal path asks renameat2 just once.
+    // Which refusal leads where: only a refused flag leads to the fallbacks,
+    // and there only a link() that the file system cannot do leads to the
+    // placeholder; another file system leads to a copy (files only); any
+    // other refusal is the answer. The normal path asks renameat2 just once.
     void whichRefusalsFallBack_data() {
         QTest::addColumn<bool>("folder");
-        QTest::addColumn<int>("refusal"); // what renameat2 reports; 0: the real call
-        QTest::addColumn<bool>("moved");
+        QTest::addColumn<int>("refusal");     // what renameat2 reports; 0: the real call
+        QTest::addColumn<int>("linkRefusal"); // what link reports; 0: the real call
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("error");
+        enum { Renamed, Copied, Unchanged };
         for (const bool folder : {false, true}) {
-            const auto row = [folder](const char* tag, int refusal, bool moved) {
+            const auto row = [folder](const char* tag, int refusal, int outcome,
+                                      int linkRefusal = 0) {
                 QTest::addRow("%s %s", folder ? "folder" : "file", tag)
-                    << folder << refusal << moved;
+                    << folder << refusal << linkRefusal << outcome
+                    << (outcome == Unchanged ? (linkRefusal != 0 ? linkRefusal : refusal) : 0);
             };
-            row("renameat2 works", 0, true);
-            row("EINVAL", EINVAL, true);
-            row("ENOSYS", ENOSYS, true);
-            row("EOPNOTSUPP", EOPNOTSUPP, true);
-            row("EXDEV", EXDEV, false);
-            row("EACCES", EACCES, false);
-            row("EPERM", EPERM, false);
-            row("EBUSY", EBUSY, false);
-            row("EIO", EIO, false);
+            row("renameat2 works", 0, Renamed);
+            row("EINVAL", EINVAL, Renamed);
+            row("ENOSYS", ENOSYS, Renamed);
+            row("EOPNOTSUPP", EOPNOTSUPP, Renamed);
+            row("EACCES", EACCES, Unchanged);
+            row("EPERM", EPERM, Unchanged);
+            row("EBUSY", EBUSY, Unchanged);
+            row("EIO", EIO, Unchanged);
+            // A folder never moves across file systems; a file is copied.
+            row("EXDEV", EXDEV, folder ? Unchanged : Copied);
+            if (folder)
+                continue;
+            // No hard links either: a placeholder, and still a rename.
+            row("EINVAL, link EPERM", EINVAL, Renamed, EPERM);
+            row("EINVAL, link EOPNOTSUPP", EINVAL, Renamed, EOPNOTSUPP);
+            row("EINVAL, link ENOSYS", EINVAL, Renamed, ENOSYS);
+            row("EINVAL, link EMLINK", EINVAL, Renamed, EMLINK);
+            row("EINVAL, link EXDEV", EINVAL, Copied, EXDEV);
+            // Refusals that a rename would meet too.
+            row("EINVAL, link EACCES", EINVAL, Unchanged, EACCES);
+            row("EINVAL, link EROFS", EINVAL, Unchanged, EROFS);
+            row("EINVAL, link ENOSPC", EINVAL, Unchanged, ENOSPC);
+            row("EINVAL, link EIO", EINVAL, Unchanged, EIO);
         }
     }
 
     void whichRefusalsFallBack() {
         QFETCH(bool, folder);
         QFETCH(int, refusal);
-        QFETCH(bool, moved);
+        QFETCH(int, linkRefusal);
+        QFETCH(int, outcome);
+        QFETCH(int, error);
+        enum { Renamed, Copied, Unchanged };
 
         const testsupport::ScratchFolder scratch;
         const std::string root = scratch.path();
         Create(root, "a", folder ? Folder : File);
         const Tree before = Snapshot(root);
+        const Tree beforeContent = Snapshot(root, false);
 
-        g_refuseWith = refusal;
-        platform::testing::SetRenameat2(&SeamRenameat2);
+        Faults faults;
+        if (refusal != 0)
+            faults.push_back({NoReplaceRename, refusal});
+        if (linkRefusal != 0)
+            faults.push_back({Link, linkRefusal});
+        UseSeams(faults);
         const auto result = platform::RenameNoReplace(root + "/a", root + "/b");
 
-        QCOMPARE(g_calls, 1);
-        QCOMPARE(result.ok, moved);
-        QCOMPARE(result.error, moved ? 0 : refusal);
-        QCOMPARE(Dump(Snapshot(root)), Dump(moved ? Moved(before, "a", "b") : before));
+        QCOMPARE(g_calls[NoReplaceRename], 1);
+        QCOMPARE(result.error, error);
+        QCOMPARE(result.ok, error == 0);
+        if (outcome == Renamed)
+            QCOMPARE(Dump(Snapshot(root)), Dump(Moved(before, "a", "b")));
+        else if (outcome == Copied)
+            QCOMPARE(Dump(Snapshot(root, false)), Dump(Moved(beforeContent, "a", "b")));
+        else
+            QCOMPARE(Dump(Snapshot(root)), Dump(before));
+    }
+
+    // A step of a fallback or of a copy that fails leaves everything as it
+    // was: no second name, no placeholder, no partial copy, and the source in
+    // its place. The error reported is the failing step's.
+    void failingStepLeavesNothing_data() {
+        QTest::addColumn<Faults>("faults");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("error");
+        const Faults byLink = FaultsFor(ByLink);
+        const Faults byPlaceholder = FaultsFor(ByPlaceholder);
+        const Faults across = {{NoReplaceRename, EXDEV}};
+        const auto plus = [](Faults faults, Fault more) {
+            faults.push_back(more);
+            return faults;
+        };
+        const auto row = [](const char* tag, Faults faults, Kind kind, int error) {
+            QTest::newRow(tag) << faults << int(kind) << error;
+        };
+
+        row("link: no right to write (EACCES, also as root)", plus(byLink, {Link, EACCES}), File,
+            EACCES);
+        row("link: read-only file system", plus(byLink, {Link, EROFS}), File, EROFS);
+        row("link: in/out error", plus(byLink, {Link, EIO}), File, EIO);
+        row("link: unlink of the source fails", plus(byLink, {Unlink, EACCES, 1}), File, EACCES);
+        row("link: unlink of a link's old name fails", plus(byLink, {Unlink, EBUSY, 1}), LinkToFile,
+            EBUSY);
+        row("placeholder: the rename over it fails", plus(byPlaceholder, {PlainRename, EACCES}),
+            File, EACCES);
+        row("placeholder: the rename of a link over it fails",
+            plus(byPlaceholder, {PlainRename, EBUSY}), LinkToFile, EBUSY);
+        row("folder placeholder: the rename over it fails", plus(byLink, {PlainRename, EACCES}),
+            Folder, EACCES);
+        row("copy: the first write fails", plus(across, {Write, ENOSPC, 1}), File, ENOSPC);
+        row("copy: a later write fails", plus(across, {Write, EIO, 2}), BigFile, EIO);
+        row("copy: the copy's sync fails", plus(across, {Fsync, EIO, 1}), File, EIO);
+        row("copy: the folder's sync fails", plus(across, {Fsync, EIO, 2}), File, EIO);
+        row("copy: the source cannot be removed", plus(across, {Unlink, EACCES, 1}), File, EACCES);
+        row("copy: a link's source cannot be removed", plus(across, {Unlink, EACCES, 1}),
+            LinkToFile, EACCES);
+        row("copy: the folder of a link cannot be synced", plus(across, {Fsync, EIO, 1}),
+            LinkToFile, EIO);
+    }
+
+    void failingStepLeavesNothing() {
+        QFETCH(Faults, faults);
+        QFETCH(int, kind);
+        QFETCH(int, error);
+        const testsupport::ScratchFolder scratch;
+        const std::string root = scratch.path();
+        QCOMPARE(::mkdir((root + "/other").c_str(), 0755), 0);
+        WriteFile(root + "/linked-file", "the link's target");
+        Create(root, "a", Kind(kind));
+        const Tree before = Snapshot(root);
+
+        UseSeams(faults);
+        const auto result = platform::RenameNoReplace(root + "/a", root + "/other/b");
+
+        QCOMPARE(result.ok, false);
+        QCOMPARE(result.error, error);
+        QCOMPARE(Dump(Snapshot(root)), Dump(before));
+    }
+
+    // An interrupted write is no failure: the copy goes on where it stopped.
+    void copyRetriesInterruptedWrites() {
+        const testsupport::ScratchFolder scratch;
+        const std::string root = scratch.path();
+        Create(root, "a", BigFile);
+        const Tree before = Snapshot(root, false);
+        UseSeams({{NoReplaceRename, EXDEV}, {Write, EINTR, 1}, {Write, EINTR, 3}});
+        const auto result = platform::RenameNoReplace(root + "/a", root + "/b");
+        QVERIFY(result.ok);
+        QCOMPARE(Dump(Snapshot(root, false)), Dump(Moved(before, "a", "b")));
+    }
+
+    // A move to another file system: to a real one (a tmpfs) where the
+    // machine has one, and through the seam within one file system. The copy
+    // keeps content, mode, owner and time; it never replaces anything there.
+    void acrossFileSystems_data() {
+        QTest::addColumn<bool>("real");
+        QTest::addColumn<int>("fromKind");
+        QTest::addColumn<int>("toKind");
+        QTest::addColumn<int>("error");
+        for (const bool real : {false, true}) {
+            const auto row = [real](const char* tag, Kind fromKind, Kind toKind, int error) {
+                QTest::addRow("%s (%s)", tag, real ? "other file system" : "seam")
+                    << real << int(fromKind) << int(toKind) << error;
+            };
+            row("file", File, None, 0);
+            row("empty file", EmptyFile, None, 0);
+            row("file of more than one chunk", BigFile, None, 0);
+            row("set-id file of another owner", SetIdFile, None, 0);
+            row("link, as a link", LinkToFile, None, 0);
+            row("dangling link, as a link", DanglingLink, None, 0);
+
+            row("folder", Folder, None, EXDEV);
+            row("empty folder", EmptyFolder, None, EXDEV);
+            row("fifo", Fifo, None, EXDEV);
+
+            row("file onto a file", File, File, EEXIST);
+            row("file onto a folder", File, Folder, EEXIST);
+            row("file onto an empty folder", File, EmptyFolder, EEXIST);
+            row("file onto a link to a file", File, LinkToFile, EEXIST);
+            row("file onto a dangling link", File, DanglingLink, EEXIST);
+            row("link onto a file", LinkToFile, File, EEXIST);
+            row("link onto a dangling link", DanglingLink, DanglingLink, EEXIST);
+            row("missing source", None, None, ENOENT);
+        }
+    }
+
+    void acrossFileSystems() {
+        QFETCH(bool, real);
+        QFETCH(int, fromKind);
+        QFETCH(int, toKind);
+        QFETCH(int, error);
+        const testsupport::ScratchFolder scratch;
+        const std::string here = scratch.path();
+        const ForeignFolder foreign(here);
+        if (real && foreign.path().empty())
+            QSKIP("no writable file system other than the scratch folder's");
+        const std::string there = real ? foreign.path() : scratch / "there";
+        if (!real) {
+            QCOMPARE(::mkdir((scratch / "here").c_str(), 0755), 0);
+            QCOMPARE(::mkdir(there.c_str(), 0755), 0);
+        }
+        const std::string source = real ? here : scratch / "here";
+        WriteFile(source + "/linked-file", "the link's target");
+        Create(source, "a", Kind(fromKind));
+        Create(there, "b", Kind(toKind));
+        const Tree sourceBefore = Snapshot(source, false);
+        const Tree thereBefore = Snapshot(there);
+
+        if (!real)
+            UseSeams({{NoReplaceRename, EXDEV}});
+        const auto result = platform::RenameNoReplace(source + "/a", there + "/b");
+
+        QCOMPARE(result.error, error);
+        QCOMPARE(result.ok, error == 0);
+        if (error != 0) {
+            QCOMPARE(Dump(Snapshot(source, false)), Dump(sourceBefore));
+            QCOMPARE(Dump(Snapshot(there)), Dump(thereBefore));
+            return;
+        }
+        Tree sourceAfter = sourceBefore;
+        sourceAfter.erase("a");
+        Tree thereAfter = Snapshot(there, false);
+        QCOMPARE(Dump(Snapshot(source, false)), Dump(sourceAfter));
+        QCOMPARE(Dump(thereAfter), Dump(Tree{{"b", sourceBefore.at("a")}}));
     }
 
     // A folder opened once stays the one worked in: when its path is swapped
     // for another folder afterwards, the rename still happens in the first.
     void descriptorKeepsTheFolder_data() {
-        QTest::addColumn<bool>("fallback");
+        QTest::addColumn<int>("route");
         QTest::addColumn<bool>("folder");
-        for (const bool fallback : {false, true})
+        for (const Route route : {Native, ByLink, ByPlaceholder})
             for (const bool folder : {false, true})
-                QTest::addRow("%s (%s)", folder ? "folder" : "file",
-                              fallback ? "fallback" : "renameat2")
-                    << fallback << folder;
+                QTest::addRow("%s (%s)", folder ? "folder" : "file", RouteName(route))
+                    << int(route) << folder;
     }
 
     void descriptorKeepsTheFolder() {
-        QFETCH(bool, fallback);
+        QFETCH(int, route);
         QFETCH(bool, folder);
         const testsupport::ScratchFolder scratch;
         const std::string root = scratch.path();
@@ -327,10 +645,7 @@ private slots:
         Create(root, "shown/a", File);
         const Tree before = Snapshot(root);
 
-        if (fallback) {
-            g_refuseWith = EINVAL;
-            platform::testing::SetRenameat2(&SeamRenameat2);
-        }
+        UseSeams(FaultsFor(Route(route)));
         const auto result = platform::RenameNoReplaceAt(dir, "a", dir, "b");
         ::close(dir);
 
