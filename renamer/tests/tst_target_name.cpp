@@ -28,6 +28,8 @@ private slots:
         row("W first separator only", W, "C:\\Musik\\Eins - Zwei - Drei.mp3",
             "C:\\Musik\\Zwei - Drei.mp3");
         row("W spare blanks trimmed", W, "C:\\Musik\\Artist -   Titel.mp3", "C:\\Musik\\Titel.mp3");
+        row("W trailing blanks trimmed", W, "C:\\Musik\\Artist - Titel.mp3  ",
+            "C:\\Musik\\Titel.mp3");
         row("W inner blank kept", W, "C:\\Musik\\Artist - Titel .mp3", "C:\\Musik\\Titel .mp3");
         row("W separator in folder ignored", W, "C:\\Eins - Zwei\\Artist - Titel.mp3",
             "C:\\Eins - Zwei\\Titel.mp3");
@@ -42,6 +44,7 @@ private slots:
         row("P plain", P, "/home/u/Musik/Artist - Titel.mp3", "/home/u/Musik/Titel.mp3");
         row("P first separator only", P, "/m/Eins - Zwei - Drei.mp3", "/m/Zwei - Drei.mp3");
         row("P spare blanks trimmed", P, "/m/Artist -   Titel.mp3", "/m/Titel.mp3");
+        row("P blanks on both sides trimmed", P, "/m/Artist - \t Titel.mp3 \t\r", "/m/Titel.mp3");
         row("P inner blank kept", P, "/m/Artist - Titel .mp3", "/m/Titel .mp3");
         row("P separator in folder ignored", P, "/Eins - Zwei/Artist - Titel.mp3",
             "/Eins - Zwei/Titel.mp3");
@@ -70,6 +73,8 @@ private slots:
             "/m/" + std::string(253, 'a') + " - X");
         row("P name cut at its 255th byte", P, "/m/A - " + std::string(300, 'b'),
             "/m/" + std::string(251, 'b'));
+        row("P blanks before the cut trimmed", P, "/m/A - " + std::string(249, 'b') + "  cut",
+            "/m/" + std::string(249, 'b'));
         row("W name cut at its 255th byte", W, "C:\\A - " + std::string(300, 'b'),
             "C:\\" + std::string(251, 'b'));
         row("P long folder does not count", P, "/" + std::string(400, 'f') + "/A - B",
