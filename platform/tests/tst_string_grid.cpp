@@ -3,7 +3,6 @@
 #include "platform/widgets/string_grid.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -60,6 +59,20 @@ Gesture Drag(std::vector<QPoint> cells) {
     };
 }
 
+// The left button goes down on a cell and comes up at a point off the cells
+// (beside or below them, still inside the view).
+Gesture DragOff(int col, int row, QPoint (*where)(StringGrid*, int col, int row)) {
+    return [=](StringGrid* g) {
+        QWidget* vp = g->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, {}, CellCentre(g, col, row));
+        const QPoint off = where(g, col, row);
+        QVERIFY(vp->rect().contains(off));
+        QVERIFY(!g->indexAt(off).isValid());
+        QTest::mouseMove(vp, off);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, off);
+    };
+}
+
 // What the toolkit delivers for a double click: press, release, then the
 // second press followed by the double-click event, then the release.
 Gesture DoubleClick(int col, int row, int secondCol, int secondRow) {
@@ -107,6 +120,24 @@ QPoint BelowLastRow(StringGrid* g) {
 QPoint RightOfLastColumn(StringGrid* g) {
     const QRect last = g->visualRect(g->model()->index(0, StringGrid::kColumns - 1));
     return QPoint(last.right() + 20, last.center().y());
+}
+
+// Points off the cells of a grid whose rows and columns end inside its view,
+// level with a cell's column or row, or beyond both ends.
+QPoint BelowLastRowIn(StringGrid* g, int col, int) {
+    const QRect last = g->visualRect(g->model()->index(g->RowCount() - 1, col));
+    return QPoint(last.center().x(), last.bottom() + 20);
+}
+
+QPoint RightOfLastColumnIn(StringGrid* g, int, int row) {
+    const QRect last = g->visualRect(g->model()->index(row, StringGrid::kColumns - 1));
+    return QPoint(last.right() + 20, last.center().y());
+}
+
+QPoint BeyondLastCell(StringGrid* g, int, int) {
+    const QRect last =
+        g->visualRect(g->model()->index(g->RowCount() - 1, StringGrid::kColumns - 1));
+    return last.bottomRight() + QPoint(20, 20);
 }
 
 // The highlighted cells as one rectangle (x: columns, y: rows); an empty
@@ -218,6 +249,16 @@ private slots:
             QRect(0, 2, 2, 5));
         row("drag back onto the pressed cell", 20, {0, 0}, false, Drag({{0, 1}, {1, 4}, {0, 1}}), 1,
             {0, 1}, cell(0, 1));
+        // With few rows and narrow columns the view has room beside and below
+        // the cells: a drag out there reaches the last row or column.
+        row("drag below the last row", 4, {1, 3}, false, DragOff(0, 1, BelowLastRowIn), 1, {0, 1},
+            QRect(0, 1, 1, 3));
+        row("drag right of the last column", 4, {0, 0}, false, DragOff(0, 2, RightOfLastColumnIn),
+            1, {0, 2}, QRect(0, 2, 2, 1));
+        row("drag beyond the last cell", 4, {1, 3}, false, DragOff(0, 0, BeyondLastCell), 1, {0, 0},
+            QRect(0, 0, 2, 4));
+        row("drag below from the last row", 4, {0, 0}, false, DragOff(1, 3, BelowLastRowIn), 1,
+            {1, 3}, cell(1, 3));
         row("right button", 20, {0, 0}, true, Click(1, 3, Qt::RightButton), 0, {0, 0}, cell(0, 0));
         row("middle button", 20, {0, 2}, true, Click(1, 3, Qt::MiddleButton), 0, {0, 2},
             cell(0, 2));
@@ -590,15 +631,13 @@ private slots:
     }
 
     // How pairscope fills the grid: start over at one row, then per pair two
-    // cells and one more row. 100,000 pairs must not take noticeable time.
+    // cells and one more row. What that costs is measured in bench/.
     void fillManyRowsOneByOne() {
         Window w(5);
         QVERIFY(QTest::qWaitForWindowExposed(&w.top));
         StringGrid* g = w.grid;
         g->SetCurrentCell(1, 4);
         constexpr int kPairs = 100000;
-        QElapsedTimer clock;
-        clock.start();
         g->SetRowCount(0);
         for (int r = 0; r < kPairs; ++r) {
             g->SetCell(0, r, "left " + std::to_string(r));
@@ -608,12 +647,8 @@ private slots:
         QApplication::processEvents();
         g->SetCurrentCell(0, kPairs - 1);
         QApplication::processEvents();
-        const qint64 ms = clock.elapsed();
-        qInfo("%d rows filled and shown in %lld ms", kPairs, ms);
-        // Generous for a loaded machine and a sanitizer build; a fill that
-        // lays out the view per row takes minutes.
-        QVERIFY2(ms < 15000, qPrintable(QString::number(ms)));
         QCOMPARE(g->RowCount(), kPairs);
+        QCOMPARE(g->model()->rowCount(), kPairs);
         QCOMPARE(g->Cell(1, 54321), std::string("right 54321"));
         QVERIFY(CurrentCellFullyVisible(g));
     }
@@ -720,14 +755,13 @@ private slots:
                 return true;
             };
         };
-        QTest::newRow("a shown cell changes")
-            << Steps([](StringGrid& g) {
-                   g.EditCell(0, 1, [](std::string& cell) {
-                       cell += " cut";
-                       return true;
-                   });
-               })
-            << Steps([](StringGrid& g) { g.SetCell(0, 1, "a1 cut"); }) << 1;
+        QTest::newRow("a shown cell changes") << Steps([](StringGrid& g) {
+            g.EditCell(0, 1, [](std::string& cell) {
+                cell += " cut";
+                return true;
+            });
+        }) << Steps([](StringGrid& g) { g.SetCell(0, 1, "a1 cut"); })
+                                              << 1;
         QTest::newRow("the edit reports no change")
             << Steps([](StringGrid& g) { g.EditCell(1, 2, [](std::string&) { return false; }); })
             << Steps([](StringGrid&) {}) << 0;
@@ -737,16 +771,13 @@ private slots:
         QTest::newRow("a cell never written stays empty")
             << Steps([=](StringGrid& g) { g.EditCell(0, 5, setTo("")); })
             << Steps([](StringGrid& g) { g.SetCell(0, 5, ""); }) << 0;
-        QTest::newRow("a cell past the rows, reached later")
-            << Steps([=](StringGrid& g) {
-                   g.EditCell(0, 8, setTo("ahead"));
-                   g.SetRowCount(9);
-               })
-            << Steps([](StringGrid& g) {
-                   g.SetCell(0, 8, "ahead");
-                   g.SetRowCount(9);
-               })
-            << 0;
+        QTest::newRow("a cell past the rows, reached later") << Steps([=](StringGrid& g) {
+            g.EditCell(0, 8, setTo("ahead"));
+            g.SetRowCount(9);
+        }) << Steps([](StringGrid& g) {
+            g.SetCell(0, 8, "ahead");
+            g.SetRowCount(9);
+        }) << 0;
     }
 
     void editCellLikeSetCell() {
@@ -807,8 +838,10 @@ private slots:
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(changed.count(), 1);
         // The one row the view knew before, the only one it has to repaint.
-        QCOMPARE(changed[0][0].value<QModelIndex>().row(), 0);
-        QVERIFY(changed[0][1].value<QModelIndex>().row() >= 0);
+        const auto first = changed[0][0].value<QModelIndex>();
+        const auto last = changed[0][1].value<QModelIndex>();
+        QCOMPARE(QRect(QPoint(first.column(), first.row()), QPoint(last.column(), last.row())),
+                 QRect(0, 0, StringGrid::kColumns, 1));
         QCOMPARE(g->model()->rowCount(), 1000);
         QCOMPARE(g->model()->data(g->model()->index(999, 0)).toString(), QStringLiteral("x999"));
         QCOMPARE(g->model()->data(g->model()->index(1, 0)).toString(), QStringLiteral("x1"));
