@@ -86,6 +86,61 @@ QPoint CellCentre(const TForm1& form, int col, int row) {
     return form.gitter->visualRect(form.gitter->model()->index(row, col)).center();
 }
 
+// Listens to what the grid's model tells its view, so that a cell whose text
+// changed but was never announced (the screen keeps the old text until
+// something else repaints it) is caught.
+class ViewNotices {
+public:
+    explicit ViewNotices(const QAbstractItemModel* model)
+        : changed_(model, &QAbstractItemModel::dataChanged),
+          reset_(model, &QAbstractItemModel::modelReset),
+          layout_(model, &QAbstractItemModel::layoutChanged) {}
+
+    void Clear() {
+        changed_.clear();
+        reset_.clear();
+        layout_.clear();
+    }
+
+    /// Whether the view heard that the text of the cell may have changed.
+    bool Told(int col, int row) const {
+        if (!reset_.isEmpty() || !layout_.isEmpty())
+            return true;
+        for (const QList<QVariant>& notice : changed_) {
+            const auto first = notice[0].value<QModelIndex>();
+            const auto last = notice[1].value<QModelIndex>();
+            const auto roles = notice[2].value<QList<int>>();
+            const QRect cells(QPoint(first.column(), first.row()),
+                              QPoint(last.column(), last.row()));
+            if (cells.contains(col, row) && (roles.isEmpty() || roles.contains(Qt::DisplayRole)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QSignalSpy changed_, reset_, layout_;
+};
+
+// The cells whose text differs between `before` and the grid but whose
+// change the view never heard of, or whose text the view reads otherwise
+// than the grid holds it; empty when the screen is up to date.
+QStringList StaleOnScreen(const TForm1& form, const ViewNotices& notices, const Rows& before) {
+    const QAbstractItemModel* model = form.gitter->model();
+    QStringList stale;
+    for (int r = 0; r < static_cast<int>(before.size()); ++r) {
+        const std::string was[] = {before[r].first, before[r].second};
+        for (int c = 0; c < 2; ++c) {
+            const std::string& now = form.gitter->Cell(c, r);
+            const bool unannounced = now != was[c] && !notices.Told(c, r);
+            if (unannounced ||
+                model->data(model->index(r, c)).toString() != QString::fromStdString(now))
+                stale << QStringLiteral("%1,%2").arg(c).arg(r);
+        }
+    }
+    return stale;
+}
+
 void ClickAt(const TForm1& form, QPoint where) {
     QTest::mouseClick(form.gitter->viewport(), Qt::LeftButton, Qt::NoModifier, where);
 }
@@ -375,6 +430,7 @@ private slots:
         QTest::newRow("empty text") << std::string() << original << original;
     }
     void cut() {
+        const Rows original{{"Banana", "Banana.mp3"}, {"The Band", "a.mp3"}};
         QFETCH(std::string, text);
         QFETCH(Rows, afterOnePress);
         QFETCH(Rows, afterTwoPresses);
@@ -391,10 +447,14 @@ private slots:
 
         const int width = OuterWidth(*form);
         form->cut->SetText(text);
+        ViewNotices notices(form->gitter->model());
         form->SpeedButton1->click();
         QCOMPARE(GridRows(*form), afterOnePress);
+        QCOMPARE(StaleOnScreen(*form, notices, original), QStringList());
+        notices.Clear();
         form->SpeedButton1->click();
         QCOMPARE(GridRows(*form), afterTwoPresses);
+        QCOMPARE(StaleOnScreen(*form, notices, afterOnePress), QStringList());
         QCOMPARE(form->Edit1->Text(), std::string("a.mp3"));
         QCOMPARE(form->gitter->CurrentRow(), 1);
         QCOMPARE(form->gitter->CurrentCol(), 1);
@@ -403,7 +463,7 @@ private slots:
         // The names on disk never changed: back in the folder, they rule again.
         form->Dirlist->SetDirectory(other);
         form->Dirlist->SetDirectory(pairs);
-        QCOMPARE(GridRows(*form), (Rows{{"Banana", "Banana.mp3"}, {"The Band", "a.mp3"}}));
+        QCOMPARE(GridRows(*form), original);
     }
 
     void startFolderRead_data() {
@@ -545,7 +605,8 @@ private slots:
         TForm1::SetIniPathForTesting("");
         const std::string path = TForm1::IniPath();
         TForm1::SetIniPathForTesting(ini_);
-        QCOMPARE(path, platform::IniPathFor(platform::ExecutablePath()));
+        // This test program's file has no extension: ".ini" is appended.
+        QCOMPARE(path, QCoreApplication::applicationFilePath().toStdString() + ".ini");
     }
 
     void explorerGetsTheFolderAsOneArgument() {
