@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <X11/Xlib.h>
+
 #include <cerrno>
 #include <csignal>
 #include <optional>
@@ -89,19 +91,55 @@ private:
     std::optional<int> status_;
 };
 
+// Hears of every top-level window mapped on the display from its creation
+// on, so that a window the program shows only for a moment while it runs is
+// seen too. The display is the test's own: every window on it is the
+// program's.
+class MapWatch {
+public:
+    MapWatch() : display_(XOpenDisplay(nullptr)) {
+        if (display_ == nullptr)
+            return;
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        // From here on, no map can slip past unseen.
+        XSync(display_, False);
+    }
+    ~MapWatch() {
+        if (display_ != nullptr)
+            XCloseDisplay(display_);
+    }
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+
+    bool listening() const { return display_ != nullptr; }
+
+    /// The top-level windows mapped since the watch began, in order, also
+    /// those gone again.
+    QList<unsigned long> Mapped() {
+        if (display_ == nullptr)
+            return mapped_;
+        // The server has sent every event of what it did before answering.
+        XSync(display_, False);
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(display_))
+                mapped_.append(event.xmap.window);
+        }
+        return mapped_;
+    }
+
+private:
+    Display* display_;
+    QList<unsigned long> mapped_;
+};
+
 // Runs xdotool; its standard output, trimmed, std::nullopt when it failed or hung.
 std::optional<QString> Xdotool(const QStringList& args) {
     const std::optional<QByteArray> output = testsupport::Xdotool(args, 10000);
     if (!output)
         return std::nullopt;
     return QString::fromLocal8Bit(*output).trimmed();
-}
-
-// Every window whose name matches, mapped or not.
-QStringList Windows(const char* nameRegex) {
-    const std::optional<QString> found = Xdotool(
-        {QStringLiteral("search"), QStringLiteral("--name"), QString::fromLatin1(nameRegex)});
-    return found ? found->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
 }
 
 // The first mapped window whose name matches, "" when none came up in time.
@@ -150,7 +188,8 @@ private slots:
             << std::string() << std::string("-x - Titel.mp3") << std::string("Titel.mp3") << true;
     }
 
-    // Renamed, content intact, ended at once with status 0, no window left.
+    // Renamed, content intact, ended at once with status 0, and no window
+    // came up while it ran.
     void commandLineRun() {
         QFETCH(std::string, folder);
         QFETCH(std::string, source);
@@ -162,6 +201,8 @@ private slots:
         const std::string content = "ID3 content of " + source;
         QVERIFY(testsupport::WriteNewFile(scratch / source, content));
 
+        MapWatch watch;
+        QVERIFY2(watch.listening(), "cannot watch the display");
         QElapsedTimer timer;
         timer.start();
         Run run({relative ? source : scratch / source}, scratch.path());
@@ -171,8 +212,7 @@ private slots:
 
         QCOMPARE(ReadFile(scratch / target), QByteArray::fromStdString(content));
         QCOMPARE(ReadFile(scratch / source), QByteArray("<missing>"));
-        QVERIFY(Windows(kMainTitle).isEmpty());
-        QVERIFY(Windows(kBoxTitle).isEmpty());
+        QCOMPARE(watch.Mapped(), QList<unsigned long>());
     }
 
     void refusedRun_data() {
@@ -191,11 +231,14 @@ private slots:
         QVERIFY(testsupport::WriteNewFile(scratch / "A - T.mp3", "new"));
         QVERIFY(testsupport::WriteNewFile(scratch / "T.mp3", "old"));
 
+        MapWatch watch;
+        QVERIFY2(watch.listening(), "cannot watch the display");
         Run run(args, scratch.path());
         QVERIFY(run.started());
         const QString box = WaitForWindow(kBoxTitle);
         QVERIFY2(!box.isEmpty(), "no message box");
-        QVERIFY2(Windows(kMainTitle).isEmpty(), "the main window exists");
+        // The box is the one window that ever came up: never the main window.
+        QCOMPARE(watch.Mapped(), QList<unsigned long>{box.toULong()});
         QCOMPARE(run.Wait(300), kStillRunning);
 
         QVERIFY(Focus(box));
