@@ -1,13 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An install into an empty prefix must hold what a desktop looks for: the
 // programs, a valid desktop entry and metainfo for each, and their icons; and
-// each installed program must start.
+// each installed program must start and show its window on the private X
+// display.
+
+#include "end_to_end.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 namespace {
+
+// The caption of each program's window.
+const std::map<QString, QString> kTitles = {
+    {QStringLiteral("pairscope"), QStringLiteral("^Verzeichnis anzeigen$")},
+    {QStringLiteral("prefixdrop"), QStringLiteral("^Umbennenen$")},
+    {QStringLiteral("digitpeel"), QStringLiteral("^Zahlen löschen!$")},
+};
 
 struct Run {
     int exitCode = -1;
@@ -66,31 +78,41 @@ private slots:
             RunTool("desktop-file-validate", {Installed("share/applications/" + id + ".desktop")});
         QVERIFY2(desktop.exitCode == 0 && desktop.output.trimmed().isEmpty(),
                  qPrintable(desktop.output));
-        const Run meta = RunTool("appstreamcli", {"validate", "--no-net", "--pedantic",
-                                                  Installed("share/metainfo/" + id + ".metainfo.xml")});
+        const Run meta =
+            RunTool("appstreamcli", {"validate", "--no-net", "--pedantic",
+                                     Installed("share/metainfo/" + id + ".metainfo.xml")});
         QVERIFY2(meta.exitCode == 0, qPrintable(meta.output));
     }
 
-    void installedProgramStarts_data() { filesInPlace_data(); }
+    void installedProgramStarts_data() {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("title");
+        for (const QString& app : apps_) {
+            const auto title = kTitles.find(app);
+            QVERIFY2(title != kTitles.end(), qPrintable("no caption known for " + app));
+            QTest::newRow(qPrintable(app)) << app << title->second;
+        }
+    }
 
-    // A started program that is still running after a moment has come up: all
-    // three wait for the user when they get no argument.
+    // All three show their window and wait for the user when they get no
+    // argument; a program that hangs before its window, or shows an error box
+    // instead of it (or beside it), fails.
     void installedProgramStarts() {
         QFETCH(QString, app);
+        QFETCH(QString, title);
+        QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "run under tools/with-xvfb");
         QTemporaryDir home;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(home.path());
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(Installed("bin/" + app), {});
-        QVERIFY2(p.waitForStarted(10000), qPrintable(p.errorString()));
-        QTest::qWait(1500);
-        QVERIFY2(p.state() == QProcess::Running, qPrintable(QString::fromLocal8Bit(p.readAll())));
-        p.terminate();
-        if (!p.waitForFinished(5000))
-            p.kill();
+        testsupport::StartedProgram run(Installed("bin/" + app).toStdString(),
+                                        home.path().toStdString());
+        QVERIFY2(run.started(), qPrintable(run.process().errorString()));
+        const qint64 pid = run.process().processId();
+        const QString window = testsupport::WaitForWindowOf(pid, title);
+        QVERIFY2(!window.isEmpty(), qPrintable("no window captioned " + title + " came up"));
+        const std::optional<QByteArray> shown = testsupport::Xdotool(
+            {"search", "--onlyvisible", "--all", "--pid", QString::number(pid), "--name", "."});
+        QVERIFY2(shown.has_value(), "xdotool failed");
+        QCOMPARE(shown->trimmed(), window.toLatin1());
+        QCOMPARE(run.process().state(), QProcess::Running);
     }
 };
 
