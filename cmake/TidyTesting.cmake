@@ -4,7 +4,9 @@
 # Builds one Qt Test executable into build/tests and registers it with CTest.
 # Widget tests run on the offscreen platform; X11 tests start a private Xvfb
 # through tools/with-xvfb so that the real programs get a real display;
-# WAYLAND tests start a private headless weston through tools/with-weston.
+# WAYLAND tests start a private headless weston through tools/with-weston. A
+# test program that cannot run here at all ends with status 77
+# (testsupport::SkipWholeProgram), which CTest lists as skipped, not passed.
 function(tidy_add_test)
     cmake_parse_arguments(T "X11;WAYLAND" "NAME" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -17,18 +19,21 @@ function(tidy_add_test)
         set_tests_properties(${T_NAME} PROPERTIES
             LABELS x11
             ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QT_QPA_PLATFORM=xcb"
-            TIMEOUT 300)
+            TIMEOUT 300
+            SKIP_RETURN_CODE 77)
     elseif(T_WAYLAND)
         add_test(NAME ${T_NAME}
             COMMAND ${PROJECT_SOURCE_DIR}/tools/with-weston $<TARGET_FILE:${T_NAME}>)
         set_tests_properties(${T_NAME} PROPERTIES
             LABELS wayland
             ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin"
-            TIMEOUT 300)
+            TIMEOUT 300
+            SKIP_RETURN_CODE 77)
     else()
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
         set_tests_properties(${T_NAME} PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin"
-            TIMEOUT 300)
+            TIMEOUT 300
+            SKIP_RETURN_CODE 77)
     endif()
 endfunction()

@@ -243,7 +243,7 @@ void TestPairscopeEndToEnd::firstWindowHasItsOuterWidthUnderAWindowManager() {
     twm.setProcessChannelMode(QProcess::ForwardedChannels);
     twm.start("twm", {"-f", QString::fromStdString(dir / "twmrc")});
     if (!twm.waitForStarted(kTimeoutMs))
-        QSKIP("twm is not installed (tools/deps installs it)");
+        QFAIL("twm did not start (tools/deps installs it)");
     const auto stopTwm = qScopeGuard([&] {
         twm.terminate();
         if (!twm.waitForFinished(kTimeoutMs))

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/edit_box.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,7 +35,7 @@ private slots:
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setText(QStringLiteral("probe"));
         if (clipboard->text() != QStringLiteral("probe"))
-            QSKIP("this platform has no clipboard that works in-process");
+            testsupport::SkipWholeProgram("this platform has no clipboard that works in-process");
     }
 
     void bytesComeBackExactly_data() {

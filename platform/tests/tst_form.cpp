@@ -21,7 +21,7 @@ private slots:
         QLabel label;
         QCOMPARE(QFontInfo(label.font()).pixelSize(), 11);
         if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
-            QSKIP("Liberation Sans is not installed (fonts-liberation2)");
+            QFAIL("Liberation Sans is not installed (tools/deps installs fonts-liberation2)");
         QCOMPARE(QFontInfo(label.font()).family(), QStringLiteral("Liberation Sans"));
     }
 

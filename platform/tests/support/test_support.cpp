@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace testsupport {
@@ -120,6 +122,14 @@ QList<SeenBox> RunClosingBoxes(const std::function<void()>& action) {
     watcher.Scan(seen);
     QCoreApplication::processEvents();
     return seen;
+}
+
+void SkipWholeProgram(const char* why) {
+    std::printf("SKIP   : the whole program: %s\n", why);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // No return into Qt Test, which would count the skips as a pass.
+    std::_Exit(kSkippedStatus);
 }
 
 } // namespace testsupport

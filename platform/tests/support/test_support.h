@@ -34,4 +34,15 @@ struct SeenBox {
 /// when `action` returns. In the order they appeared.
 QList<SeenBox> RunClosingBoxes(const std::function<void()>& action);
 
+/// The exit status CTest counts as "skipped" for every test registered with
+/// tidy_add_test.
+constexpr int kSkippedStatus = 77;
+
+/// Ends the test program at once with kSkippedStatus after printing `why`,
+/// so that the CTest summary lists it as not run instead of passed (a QSKIP
+/// in initTestCase skips every case, yet the program passes). Only for what
+/// the project's scripts cannot provide, such as a platform without a
+/// working clipboard; a missing package that tools/deps installs fails.
+[[noreturn]] void SkipWholeProgram(const char* why);
+
 } // namespace testsupport
