@@ -3,7 +3,8 @@
 // bench_digitpeel execute FOLDER WARM
 //
 // Drives digitpeel's window on the offscreen platform and prints the seconds
-// one button took, the memo's lines on the screen included:
+// one button took, the memo's lines on the screen included, and then the
+// memo's line count:
 //   preview  "Vorschau" (Button1Click) over FOLDER's files;
 //   execute  "Ausführung" (Button2Click): FOLDER's files renamed (so FOLDER
 //            must be a fresh copy each time).
@@ -13,6 +14,7 @@
 
 #include "driver.h"
 #include "platform/widgets/folder_browser.h"
+#include "platform/widgets/memo.h"
 #include "stripper_window.h"
 
 #include <cstdio>
@@ -40,7 +42,11 @@ int main(int argc, char** argv) {
 
     form.Dirlist->SetDirectory(folder);
     bench::Settle();
-    if (mode == "preview")
-        return bench::Report(bench::Timed([&] { form.Button1Click(); }));
-    return bench::Report(bench::Timed([&] { form.Button2Click(); }));
+    const bench::Timing timing = bench::Timed([&] {
+        if (mode == "preview")
+            form.Button1Click();
+        else
+            form.Button2Click();
+    });
+    return bench::Report(timing, {form.Memo->LineCount()});
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace bench {
 
@@ -45,10 +46,15 @@ template <class Action> [[gnu::noinline]] Timing Timed(Action&& action) {
     return {seconds(Clock::now() - start), seconds(handled - start)};
 }
 
-/// Prints the figures the way tidy_bench reads them: total and handler, in
-/// seconds, on one line.
-inline int Report(Timing timing) {
-    std::printf("%.9f %.9f\n", timing.total, timing.handler);
+/// Prints the figures the way tidy_bench reads them, on one line: total and
+/// handler in seconds, then the counts that tell what the operation left
+/// behind (rows, lines, changed cells), which tidy_bench checks before it
+/// takes the times.
+inline int Report(Timing timing, std::initializer_list<long> results) {
+    std::printf("%.9f %.9f", timing.total, timing.handler);
+    for (long result : results)
+        std::printf(" %ld", result);
+    std::printf("\n");
     return 0;
 }
 

@@ -3,7 +3,8 @@
 // bench_pairscope scissors FOLDER WARM CUT
 //
 // Drives pairscope's window on the offscreen platform and prints the seconds
-// one operation took, its layout and paint included:
+// one operation took, its layout and paint included, then the grid's rows and
+// (for scissors) how many left cells the cut changed:
 //   enter     the folder list enters FOLDER (listing, folder list, file list,
 //             DirlistChange and its rebuild of the table, the window's width);
 //   scissors  with FOLDER shown and CUT typed into `cut`, the scissors button
@@ -14,10 +15,12 @@
 #include "driver.h"
 #include "platform/widgets/edit_box.h"
 #include "platform/widgets/folder_browser.h"
+#include "platform/widgets/string_grid.h"
 #include "viewer_window.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (bench::AskedForVersion(argc, argv))
@@ -42,12 +45,22 @@ int main(int argc, char** argv) {
     form.Dirlist->SetDirectory(warm);
     bench::Settle();
 
-    if (mode == "enter")
-        return bench::Report(bench::Timed([&] { form.Dirlist->SetDirectory(folder); }));
+    platform::StringGrid& grid = *form.gitter;
+    if (mode == "enter") {
+        const bench::Timing timing = bench::Timed([&] { form.Dirlist->SetDirectory(folder); });
+        return bench::Report(timing, {grid.RowCount(), 0});
+    }
 
     form.cut->SetText(argv[4]);
     form.SpeedButton1Click();
     form.Dirlist->SetDirectory(folder);
     bench::Settle();
-    return bench::Report(bench::Timed([&] { form.SpeedButton1Click(); }));
+    std::vector<std::string> before;
+    for (int r = 0; r < grid.RowCount(); ++r)
+        before.push_back(grid.Cell(0, r));
+    const bench::Timing timing = bench::Timed([&] { form.SpeedButton1Click(); });
+    long changed = 0;
+    for (int r = 0; r < grid.RowCount(); ++r)
+        changed += grid.Cell(0, r) != before[static_cast<std::size_t>(r)] ? 1 : 0;
+    return bench::Report(timing, {grid.RowCount(), changed});
 }

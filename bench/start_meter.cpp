@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bench_start_meter [--hwm] [--cwd DIR] [--timeout SECONDS] -- PROGRAM [ARGS...]
+// bench_start_meter [--hwm] [--click X,Y] [--close] [--cwd DIR] [--timeout SECONDS]
+//                   -- PROGRAM [ARGS...]
 //
 // Starts PROGRAM on the X display in $DISPLAY and prints, on one line, the
 // seconds from the fork to the first top-level window it maps, then (with
 // --hwm) the peak resident memory in KiB (VmHWM) once the program has settled,
-// that is, once its window is up and it has stopped using the processor. The
-// program is then killed, so no close handler runs and nothing is saved.
+// that is, once its window is up and it has stopped using the processor.
+// With --click, the left button is then clicked at X,Y of that window (with
+// xdotool), and once the program has settled again its peak memory follows
+// on the same line. Afterwards the program is killed, so no close handler
+// runs and nothing is saved; with --close it is instead asked to close the
+// window, as a window manager's close button does, and must end by itself.
 //
 // It listens on the root window for SubstructureNotify: without a window
 // manager every top-level window is a child of the root, and its MapNotify is
@@ -14,6 +19,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -56,9 +62,9 @@ bool BelongsTo(Display* display, Window window, pid_t pid) {
     return ours;
 }
 
-// Waits for the first MapNotify of a top-level window of `pid`; false on timeout
+// Waits for the first MapNotify of a top-level window of `pid`; None on timeout
 // or when the program ends first.
-bool WaitForMap(Display* display, pid_t pid, Clock::time_point deadline) {
+Window WaitForMap(Display* display, pid_t pid, Clock::time_point deadline) {
     const int fd = ConnectionNumber(display);
     while (Clock::now() < deadline) {
         while (XPending(display) > 0) {
@@ -66,15 +72,15 @@ bool WaitForMap(Display* display, pid_t pid, Clock::time_point deadline) {
             XNextEvent(display, &event);
             if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(display) &&
                 !event.xmap.override_redirect && BelongsTo(display, event.xmap.window, pid))
-                return true;
+                return event.xmap.window;
         }
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
-            return false;
+            return None;
         pollfd p{fd, POLLIN, 0};
         poll(&p, 1, 5);
     }
-    return false;
+    return None;
 }
 
 // utime + stime of `pid` in clock ticks, -1 when it cannot be read.
@@ -123,9 +129,52 @@ void WaitUntilSettled(pid_t pid, Clock::time_point deadline) {
     }
 }
 
+// Clicks the left button at `x`,`y` of `window` and waits until xdotool is done.
+bool Click(Window window, const std::string& x, const std::string& y) {
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        const std::string id = std::to_string(window);
+        execlp("xdotool", "xdotool", "mousemove", "--window", id.c_str(), x.c_str(), y.c_str(),
+               "click", "1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What a window manager's close button sends.
+void RequestClose(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// Whether `pid` ended with status 0 before `deadline`; `reaped` tells whether
+// it ended at all.
+bool EndsCleanly(pid_t pid, Clock::time_point deadline, bool& reaped) {
+    while (Clock::now() < deadline) {
+        int status = 0;
+        reaped = waitpid(pid, &status, WNOHANG) == pid;
+        if (reaped)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: bench_start_meter [--hwm] [--cwd DIR] [--timeout SECONDS] -- "
-                         "PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "usage: bench_start_meter [--hwm] [--click X,Y] [--close] [--cwd DIR] "
+                         "[--timeout SECONDS] -- PROGRAM [ARGS...]\n");
     return 2;
 }
 
@@ -133,12 +182,24 @@ int Usage() {
 
 int main(int argc, char** argv) {
     bool hwm = false;
+    bool closeWindow = false;
+    std::string clickX, clickY;
     std::string cwd;
     double timeout = 60;
     int first = 1;
     for (; first < argc; ++first) {
         const std::string arg = argv[first];
         if (arg == "--hwm") {
+            hwm = true;
+        } else if (arg == "--close") {
+            closeWindow = true;
+        } else if (arg == "--click" && first + 1 < argc) {
+            const std::string at = argv[++first];
+            const std::size_t comma = at.find(',');
+            if (comma == std::string::npos)
+                return Usage();
+            clickX = at.substr(0, comma);
+            clickY = at.substr(comma + 1);
             hwm = true;
         } else if (arg == "--cwd" && first + 1 < argc) {
             cwd = argv[++first];
@@ -199,23 +260,48 @@ int main(int argc, char** argv) {
 
     const auto deadline =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
-    const bool mapped = WaitForMap(display, pid, deadline);
+    const Window window = WaitForMap(display, pid, deadline);
     const double mapSeconds = Seconds(Clock::now() - start);
-    long peak = -1;
+    const bool mapped = window != None;
+    long peak = -1, peakAfterClick = -1;
+    bool clicked = true;
     if (mapped && hwm) {
         WaitUntilSettled(pid, deadline);
         peak = PeakKiB(pid);
+        if (!clickX.empty()) {
+            clicked = Click(window, clickX, clickY);
+            WaitUntilSettled(pid, deadline);
+            peakAfterClick = PeakKiB(pid);
+        }
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    bool ended = true, reaped = false;
+    if (mapped && closeWindow) {
+        RequestClose(display, window);
+        ended = EndsCleanly(pid, Clock::now() + std::chrono::seconds(20), reaped);
+    }
+    if (!reaped) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
     XCloseDisplay(display);
     if (!mapped) {
         std::fprintf(stderr, "bench_start_meter: %s mapped no window\n", argv[first]);
         return 1;
     }
+    if (!clicked) {
+        std::fprintf(stderr, "bench_start_meter: xdotool could not click\n");
+        return 1;
+    }
+    if (!ended) {
+        std::fprintf(stderr, "bench_start_meter: %s did not end cleanly when closed\n",
+                     argv[first]);
+        return 1;
+    }
+    std::printf("%.6f", mapSeconds);
     if (hwm)
-        std::printf("%.6f %ld\n", mapSeconds, peak);
-    else
-        std::printf("%.6f\n", mapSeconds);
+        std::printf(" %ld", peak);
+    if (!clickX.empty())
+        std::printf(" %ld", peakAfterClick);
+    std::printf("\n");
     return 0;
 }

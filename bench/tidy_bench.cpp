@@ -3,21 +3,29 @@
 //
 // Measures the programs side by side with what the system itself needs for
 // the same job, in one run, and prints a Markdown table of medians and ratios:
-//   enter    pairscope entering a folder            vs  `ls -1` on it
-//   execute  digitpeel's "Ausführung"               vs  a readdir + renameat2 loop, perl's rename
-//   preview  digitpeel's "Vorschau"                 vs  the stripping rule in a loop
+//   enter    pairscope entering a folder            vs  readdir + the same sort in process, `ls -1`
+//   execute  digitpeel's "Ausführung"               vs  a renameat2 loop in name order, perl's
+//   rename preview  digitpeel's "Vorschau"                 vs  the stripping rule in a loop
 //   scissors pairscope's cut                        vs  the cut rule in a loop
-//   start    each program up to its first window    vs  a bare Qt Widgets window
-//   memory   peak memory with the folder shown, less the same program on an empty folder
+//   start    each program up to its first window    vs  a bare Qt window with one label, and
+//   without memory   peak memory with the folder shown, less the same program on an empty folder;
+//            for digitpeel also what "Ausführung" adds to the idle window
 // The window operations run in drivers (bench_pairscope, bench_digitpeel) on
 // the offscreen platform; start and memory are real processes on the X
 // display in $DISPLAY (run this under tools/with-xvfb). Every helper program
-// is looked up beside this one. Program and reference take turns, so a
-// disturbance on the machine hits both alike.
+// is looked up beside this one.
+//
+// Every figure is the median of its runs, program and reference taking turns
+// so that a disturbance on the machine hits both alike; a ratio is the median
+// of the ratios of the runs taken together. Each run's result is checked
+// before its time counts: a program that did less than its reference (fewer
+// rows, fewer lines, no renames, another folder) stops the bench.
 
 #include "collection.h"
 #include "pair_table.h"
 #include "platform/core/files.h"
+#include "platform/core/process.h"
+#include "platform/core/text.h"
 #include "strip_number.h"
 
 #include <algorithm>
@@ -30,6 +38,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -56,6 +65,8 @@ constexpr const char* kPerlStrip = "s/^\\d*[ -](?=.)//s";
 // What the cut takes out of the left column: the first zero of the number,
 // which every numbered row holds, so nearly every row changes.
 constexpr const char* kCutText = "0";
+// Where digitpeel's "Ausführung" lies in its window (the button's centre).
+constexpr const char* kExecuteButton = "312,302";
 
 // The goals for the bare rules and for memory hold for the big folder: on a
 // small one the fixed costs of a window (one paint, a few pages of memory)
@@ -75,200 +86,13 @@ struct Options {
     int RepsFor(std::size_t size) const { return size >= kLargeFolder ? repsLarge : reps; }
 };
 
-std::string binDir;
-std::string logPath;
-
 void Progress(const char* format, auto... args) {
     std::fprintf(stderr, format, args...);
     std::fflush(stderr);
 }
 
-// ---------------------------------------------------------------------------
-// Child processes
-
-struct Child {
-    Child(std::vector<std::string> args, std::string dir, std::string in = "/dev/null")
-        : argv(std::move(args)), cwd(std::move(dir)), stdinPath(std::move(in)) {}
-
-    std::vector<std::string> argv;
-    std::string cwd;
-    std::string stdinPath;
-    std::map<std::string, std::string> env; ///< set on top of ours
-    bool capture = true;                    ///< stdout to the caller, else to /dev/null
-};
-
-struct ChildResult {
-    double seconds = 0; ///< from the spawn to the end of the wait
-    std::string out;
-};
-
-// Runs `child` to its end. Its standard error goes to the log; a failure
-// throws with the log's tail, so a broken driver is seen rather than timed.
-ChildResult Run(const Child& child) {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string key = entry.substr(0, entry.find('='));
-        if (child.env.count(key) == 0)
-            envStrings.push_back(entry);
-    }
-    for (const auto& [key, value] : child.env)
-        envStrings.push_back(key + "=" + value);
-    std::vector<char*> envp, argv;
-    for (std::string& s : envStrings)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = child.argv;
-    for (std::string& s : args)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    int pipeFds[2] = {-1, -1};
-    if (child.capture && pipe2(pipeFds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, child.stdinPath.c_str(), O_RDONLY, 0);
-    if (child.capture)
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    if (!child.cwd.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, child.cwd.c_str());
-
-    const Clock::time_point start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start " + child.argv[0] + ": " + std::strerror(spawned));
-    ChildResult result;
-    if (child.capture) {
-        close(pipeFds[1]);
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-            if (got > 0)
-                result.out.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(pipeFds[0]);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.seconds = SecondsSince(start);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::ifstream log(logPath);
-        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        if (text.size() > 2000)
-            text = "..." + text.substr(text.size() - 2000);
-        throw std::runtime_error(child.argv[0] + " failed (status " + std::to_string(status) +
-                                 "):\n" + text);
-    }
-    return result;
-}
-
-// The figures a driver or meter printed (one line of numbers).
-std::vector<double> Numbers(const std::string& out) {
-    std::istringstream in(out);
-    std::vector<double> numbers;
-    double value = 0;
-    while (in >> value)
-        numbers.push_back(value);
-    if (numbers.empty())
-        throw std::runtime_error("no figure in the output: " + out);
-    return numbers;
-}
-
-std::string Bin(const std::string& name) {
-    return binDir + "/" + name;
-}
-
-struct DriverTiming {
-    double total = 0;   ///< until the result is on the (offscreen) screen
-    double handler = 0; ///< of which the handler, before the event loop took over
-};
-
-DriverTiming Driver(const std::vector<std::string>& args, const std::string& cwd) {
-    Child child{args, cwd};
-    child.env["QT_QPA_PLATFORM"] = "offscreen";
-    const std::vector<double> figures = Numbers(Run(child).out);
-    if (figures.size() != 2)
-        throw std::runtime_error(args.front() + " printed no two figures");
-    return {figures[0], figures[1]};
-}
-
-// ---------------------------------------------------------------------------
-// References
-
-std::vector<std::string> ListedFiles(const std::string& folder) {
-    return platform::ListFolder(folder).files;
-}
-
-// The system-call limit of a rename run: list the folder, strip every name and
-// rename those that change, refusing to replace anything.
-double RenameLoop(const std::string& folder) {
-    const Clock::time_point start = Clock::now();
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        throw std::runtime_error("cannot open " + folder);
-    DIR* listing = fdopendir(dup(dir));
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(listing)) {
-        if (entry->d_name[0] != '.')
-            names.emplace_back(entry->d_name);
-    }
-    closedir(listing);
-    for (const std::string& name : names) {
-        const std::string stripped = StripLeadingNumber(name);
-        if (stripped == name || IsConversionError(stripped, name))
-            continue;
-        // A refusal is not looked at here: the caller compares the folder
-        // with what the renames must leave.
-        renameat2(dir, name.c_str(), dir, stripped.c_str(), RENAME_NOREPLACE);
-    }
-    close(dir);
-    return SecondsSince(start);
-}
-
-double PerlRename(const std::string& folder, const std::string& workDir) {
-    // The names go in on standard input, written before the clock starts.
-    const std::string listPath = workDir + "/perl-names";
-    {
-        std::ofstream list(listPath, std::ios::binary);
-        for (const std::string& name : bench::SortedNames(folder))
-            list << name << '\0';
-    }
-    Child child{{"rename", "-0", kPerlStrip}, folder, listPath};
-    child.capture = false;
-    const double seconds = Run(child).seconds;
-    std::remove(listPath.c_str());
-    return seconds;
-}
-
-double StripRuleLoop(const std::vector<std::string>& names) {
-    const Clock::time_point start = Clock::now();
-    std::vector<std::string> lines;
-    lines.reserve(names.size());
-    for (const std::string& name : names)
-        lines.push_back(StripLeadingNumber(name));
-    const double seconds = SecondsSince(start);
-    if (lines.size() != names.size())
-        std::abort(); // keeps the loop from being optimised away
-    return seconds;
-}
-
-double CutRuleLoop(std::vector<PairRow> rows) {
-    const Clock::time_point start = Clock::now();
-    std::size_t changed = 0;
-    for (PairRow& row : rows)
-        changed += RemoveFirstOccurrence(row.Left, kCutText) ? 1 : 0;
-    const double seconds = SecondsSince(start);
-    if (changed > rows.size())
-        std::abort();
-    return seconds;
+[[noreturn]] void Wrong(const std::string& what) {
+    throw std::runtime_error(what);
 }
 
 // ---------------------------------------------------------------------------
@@ -284,8 +108,6 @@ struct Row {
     std::string goal;
     bool missed = false;
 };
-
-std::vector<Row> rows;
 
 std::string Ms(double seconds) {
     char text[32];
@@ -311,35 +133,333 @@ std::string Grouped(std::size_t n) {
     return digits;
 }
 
-void AddTimes(const std::string& what, const std::string& files, const std::vector<double>& program,
-              const std::string& refName, const std::vector<double>& reference, double goal) {
-    const double p = Median(program);
-    const double r = Median(reference);
-    const double ratio = r > 0 ? p / r : 0;
-    Row row{what + refName, what, files, Ms(p), refName + " " + Ms(r), Ratio(ratio), "", false};
-    if (goal > 0) {
-        row.goal = "≤ " + Ratio(goal);
-        row.missed = ratio > goal;
+// The median of the runs' ratios, each run's program over the same run's
+// reference.
+double PairedRatio(const std::vector<double>& program, const std::vector<double>& reference) {
+    if (program.size() != reference.size())
+        Wrong("program and reference ran a different number of times");
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < program.size(); ++i) {
+        if (reference[i] > 0)
+            ratios.push_back(program[i] / reference[i]);
     }
-    Progress("  %-40s %s vs %s = %s\n", what.c_str(), row.program.c_str(), row.reference.c_str(),
-             row.ratio.c_str());
-    rows.push_back(row);
+    return Median(ratios);
 }
 
-void PrintTable() {
-    std::map<std::string, std::size_t> firstSeen;
-    for (const Row& row : rows)
-        firstSeen.emplace(row.group, firstSeen.size());
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-        return firstSeen[a.group] < firstSeen[b.group];
-    });
-    std::printf("| Measurement | Files | Program (median) | Reference (median) | Ratio | Goal |\n");
-    std::printf("|---|--:|--:|--:|--:|:-:|\n");
-    for (const Row& row : rows) {
-        std::printf("| %s | %s | %s | %s | %s | %s%s |\n", row.what.c_str(), row.files.c_str(),
-                    row.program.c_str(), row.reference.c_str(), row.ratio.c_str(), row.goal.c_str(),
-                    row.goal.empty() ? "" : (row.missed ? " missed" : " met"));
+class Table {
+public:
+    void AddTimes(const std::string& what, const std::string& files,
+                  const std::vector<double>& program, const std::string& refName,
+                  const std::vector<double>& reference, double goal) {
+        const double ratio = PairedRatio(program, reference);
+        Row row{
+            what + refName, what, files, Ms(Median(program)), refName + " " + Ms(Median(reference)),
+            Ratio(ratio),   "",   false};
+        if (goal > 0) {
+            row.goal = "≤ " + Ratio(goal);
+            row.missed = ratio > goal;
+        }
+        Add(row);
     }
+
+    void AddMemory(const std::string& what, const std::string& refName, std::size_t n,
+                   const std::vector<double>& peakKiB, const std::vector<double>& baseKiB,
+                   double goalPerFile) {
+        if (peakKiB.size() != baseKiB.size())
+            Wrong("memory runs of program and reference differ in number");
+        std::vector<double> perFile;
+        for (std::size_t i = 0; i < peakKiB.size(); ++i)
+            perFile.push_back((peakKiB[i] - baseKiB[i]) * 1024 / static_cast<double>(n));
+        const double bytes = Median(perFile);
+        char program[64], reference[64], ratio[64], goal[64] = "";
+        std::snprintf(program, sizeof program, "%.1f MiB", Median(peakKiB) / 1024);
+        std::snprintf(reference, sizeof reference, "%s %.1f MiB", refName.c_str(),
+                      Median(baseKiB) / 1024);
+        std::snprintf(ratio, sizeof ratio, "%.0f B/file", bytes);
+        if (goalPerFile > 0)
+            std::snprintf(goal, sizeof goal, "≤ %.0f B/file", goalPerFile);
+        Add({what, what, Grouped(n), program, reference, ratio, goal,
+             goalPerFile > 0 && bytes > goalPerFile});
+    }
+
+    /// A figure without a reference of its own.
+    void AddAlone(const std::string& what, const std::string& files,
+                  const std::vector<double>& seconds) {
+        Add({what, what, files, Ms(Median(seconds)), "-", "-", "", false});
+    }
+
+    void Print() {
+        std::map<std::string, std::size_t> firstSeen;
+        for (const Row& row : rows_)
+            firstSeen.emplace(row.group, firstSeen.size());
+        std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
+            return firstSeen[a.group] < firstSeen[b.group];
+        });
+        std::printf(
+            "| Measurement | Files | Program (median) | Reference (median) | Ratio | Goal |\n");
+        std::printf("|---|--:|--:|--:|--:|:-:|\n");
+        for (const Row& row : rows_) {
+            std::printf("| %s | %s | %s | %s | %s | %s%s |\n", row.what.c_str(), row.files.c_str(),
+                        row.program.c_str(), row.reference.c_str(), row.ratio.c_str(),
+                        row.goal.c_str(),
+                        row.goal.empty() ? "" : (row.missed ? " missed" : " met"));
+        }
+    }
+
+private:
+    void Add(const Row& row) {
+        Progress("  %-52s %s vs %s = %s\n", row.what.c_str(), row.program.c_str(),
+                 row.reference.c_str(), row.ratio.c_str());
+        rows_.push_back(row);
+    }
+
+    std::vector<Row> rows_;
+};
+
+// ---------------------------------------------------------------------------
+// Child processes
+
+struct Child {
+    Child(std::vector<std::string> args, std::string dir, std::string in = "/dev/null")
+        : argv(std::move(args)), cwd(std::move(dir)), stdinPath(std::move(in)) {}
+
+    std::vector<std::string> argv;
+    std::string cwd;
+    std::string stdinPath;
+    std::map<std::string, std::string> env; ///< set on top of ours
+    bool capture = true;                    ///< stdout to the caller, else to /dev/null
+};
+
+struct ChildResult {
+    double seconds = 0; ///< from the spawn to the end of the wait
+    std::string out;
+};
+
+// What the bench passes around: where its helpers are, where it works, and
+// the table it fills.
+struct Bench {
+    Options o;
+    std::string binDir;
+    std::string logPath; ///< every child's standard error
+    Table table;
+
+    std::string Bin(const std::string& name) const { return binDir + "/" + name; }
+
+    // Runs `child` to its end. Its standard error goes to the log; a failure
+    // throws with the log's tail, so a broken driver is seen rather than timed.
+    ChildResult Run(const Child& child) const {
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const std::string key = entry.substr(0, entry.find('='));
+            if (child.env.count(key) == 0)
+                envStrings.push_back(entry);
+        }
+        for (const auto& [key, value] : child.env)
+            envStrings.push_back(key + "=" + value);
+        std::vector<char*> envp, argv;
+        for (std::string& s : envStrings)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args = child.argv;
+        for (std::string& s : args)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+
+        int pipeFds[2] = {-1, -1};
+        if (child.capture && pipe2(pipeFds, O_CLOEXEC) != 0)
+            Wrong("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, child.stdinPath.c_str(), O_RDONLY, 0);
+        if (child.capture)
+            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        if (!child.cwd.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, child.cwd.c_str());
+
+        const Clock::time_point start = Clock::now();
+        pid_t pid = 0;
+        const int spawned =
+            posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            Wrong("cannot start " + child.argv[0] + ": " + std::strerror(spawned));
+        ChildResult result;
+        if (child.capture) {
+            close(pipeFds[1]);
+            char buffer[65536];
+            ssize_t got = 0;
+            while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0 ||
+                   (got < 0 && errno == EINTR)) {
+                if (got > 0)
+                    result.out.append(buffer, static_cast<std::size_t>(got));
+            }
+            close(pipeFds[0]);
+        }
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.seconds = SecondsSince(start);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::ifstream log(logPath);
+            std::string text((std::istreambuf_iterator<char>(log)),
+                             std::istreambuf_iterator<char>());
+            if (text.size() > 2000)
+                text = "..." + text.substr(text.size() - 2000);
+            Wrong(child.argv[0] + " failed (status " + std::to_string(status) + "):\n" + text);
+        }
+        return result;
+    }
+};
+
+// The figures a driver or meter printed (one line of numbers).
+std::vector<double> Numbers(const std::string& out) {
+    std::istringstream in(out);
+    std::vector<double> numbers;
+    double value = 0;
+    while (in >> value)
+        numbers.push_back(value);
+    if (numbers.empty())
+        Wrong("no figure in the output: " + out);
+    return numbers;
+}
+
+struct DriverRun {
+    double total = 0;   ///< until the result is on the (offscreen) screen
+    double handler = 0; ///< of which the handler, before the event loop took over
+    std::vector<long> results;
+};
+
+DriverRun Driver(const Bench& b, const std::vector<std::string>& args, std::size_t results) {
+    Child child{args, b.o.work};
+    child.env["QT_QPA_PLATFORM"] = "offscreen";
+    const std::vector<double> figures = Numbers(b.Run(child).out);
+    if (figures.size() != 2 + results)
+        Wrong(args.front() + " printed " + std::to_string(figures.size()) + " figures, not " +
+              std::to_string(2 + results));
+    DriverRun run{figures[0], figures[1], {}};
+    for (std::size_t i = 2; i < figures.size(); ++i)
+        run.results.push_back(static_cast<long>(figures[i]));
+    return run;
+}
+
+void Expect(const std::string& who, const std::string& what, long got, long expected) {
+    if (got != expected)
+        Wrong(who + " left " + std::to_string(got) + " " + what + ", not " +
+              std::to_string(expected));
+}
+
+// The drivers' figures: what the user waits for, and the handler's share.
+struct DriverTimes {
+    std::vector<double> total, handler;
+    void Add(const DriverRun& run) {
+        total.push_back(run.total);
+        handler.push_back(run.handler);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// References
+
+// The order the folder list shows names in: ASCII letters without case, ties
+// by bytes; the same order as the program's, written here on its own so that
+// the reference does not lean on the code it is measured against.
+bool ListOrder(const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(platform::AsciiLower(a[i]));
+        const auto y = static_cast<unsigned char>(platform::AsciiLower(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+// What entering a folder needs at least: read it, keep the names, sort them
+// as the list does. Returns the seconds; `count` gets the names found.
+double ReaddirSorted(const std::string& folder, std::size_t& count) {
+    const Clock::time_point start = Clock::now();
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        Wrong("cannot open " + folder);
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end(), ListOrder);
+    const double seconds = SecondsSince(start);
+    count = names.size();
+    return seconds;
+}
+
+// The system-call limit of a rename run over names already listed, as the
+// program has them once it shows the folder: strip every name and rename
+// those that change, in the list's order, refusing to replace anything. The
+// clock covers what the program's handler does, nothing before.
+double RenameLoop(const std::string& folder, const std::vector<std::string>& names) {
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        Wrong("cannot open " + folder);
+    const Clock::time_point start = Clock::now();
+    for (const std::string& name : names) {
+        const std::string stripped = StripLeadingNumber(name);
+        if (stripped == name || IsConversionError(stripped, name))
+            continue;
+        // A refusal is not looked at here: the caller compares the folder
+        // with what the renames must leave.
+        renameat2(dir, name.c_str(), dir, stripped.c_str(), RENAME_NOREPLACE);
+    }
+    const double seconds = SecondsSince(start);
+    close(dir);
+    return seconds;
+}
+
+// perl's rename fed `listPath` (names, each ended by a zero byte) in `folder`.
+double PerlRename(const Bench& b, const std::string& folder, const std::string& listPath) {
+    Child child{{"rename", "-0", kPerlStrip}, folder, listPath};
+    child.capture = false;
+    return b.Run(child).seconds;
+}
+
+double StripRuleLoop(const std::vector<std::string>& names, std::size_t& changed) {
+    const Clock::time_point start = Clock::now();
+    std::vector<std::string> lines;
+    lines.reserve(names.size());
+    for (const std::string& name : names)
+        lines.push_back(StripLeadingNumber(name));
+    const double seconds = SecondsSince(start);
+    changed = 0;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        changed += lines[i] != names[i] ? 1 : 0;
+    return seconds;
+}
+
+double CutRuleLoop(std::vector<std::string> lefts, std::size_t& changed) {
+    const Clock::time_point start = Clock::now();
+    std::size_t count = 0;
+    for (std::string& left : lefts)
+        count += RemoveFirstOccurrence(left, kCutText) ? 1 : 0;
+    const double seconds = SecondsSince(start);
+    changed = count;
+    return seconds;
+}
+
+// The left texts of the pair table of `names`.
+std::vector<std::string> PairLefts(const std::vector<std::string>& names) {
+    std::vector<std::string> lefts;
+    for (const std::string& name : names) {
+        if (std::optional<PairRow> row = SplitPairName(name))
+            lefts.push_back(std::move(row->Left));
+    }
+    return lefts;
 }
 
 // ---------------------------------------------------------------------------
@@ -348,30 +468,35 @@ void PrintTable() {
 void CheckRenamed(const std::string& who, const std::string& folder,
                   const std::vector<std::string>& expected) {
     if (bench::SortedNames(folder) != expected)
-        throw std::runtime_error(who + " left other names in " + folder +
-                                 " than stripping them gives");
+        Wrong(who + " left other names in " + folder + " than stripping them gives");
 }
 
-// The drivers' figures: what the user waits for, and the handler's share.
-struct DriverTimes {
-    std::vector<double> total, handler;
-    void Add(const DriverTiming& t) {
-        total.push_back(t.total);
-        handler.push_back(t.handler);
-    }
-};
+std::vector<std::string> ListedFiles(const std::string& folder) {
+    return platform::ListFolder(folder).files;
+}
 
-void MeasureEnter(const Options& o, std::size_t n, const std::string& folder,
-                  const std::string& warm) {
+void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
+    const long pairs = static_cast<long>(PairLefts(ListedFiles(folder)).size());
     DriverTimes program;
-    std::vector<double> reference;
-    for (int rep = 0; rep < o.RepsFor(n); ++rep) {
-        program.Add(Driver({Bin("bench_pairscope"), "enter", folder, warm}, o.work));
-        Child ls{{"ls", "-1", folder}, o.work};
-        ls.capture = false;
-        reference.push_back(Run(ls).seconds);
+    std::vector<double> readdirTimes, lsTimes;
+    for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
+        const DriverRun run = Driver(b, {b.Bin("bench_pairscope"), "enter", folder, warm}, 2);
+        Expect("pairscope's enter", "rows", run.results[0], pairs);
+        program.Add(run);
+
+        std::size_t found = 0;
+        readdirTimes.push_back(ReaddirSorted(folder, found));
+        Expect("readdir", "names", static_cast<long>(found), static_cast<long>(n));
+
+        const ChildResult ls = b.Run(Child{{"ls", "-1", folder}, b.o.work});
+        Expect("ls -1", "lines", std::count(ls.out.begin(), ls.out.end(), '\n'),
+               static_cast<long>(n));
+        lsTimes.push_back(ls.seconds);
     }
-    AddTimes("pairscope: enter the folder", Grouped(n), program.total, "`ls -1`", reference, 1.5);
+    b.table.AddTimes("pairscope: enter the folder", Grouped(n), program.total,
+                     "readdir + sort in process", readdirTimes, GoalAtLarge(n, 1.5));
+    b.table.AddTimes("pairscope: enter the folder", Grouped(n), program.total, "`ls -1`", lsTimes,
+                     0);
 }
 
 // A folder to rename, its creation written out to the disk before any clock
@@ -387,63 +512,104 @@ void MakeFreshCollection(const std::string& folder, std::size_t n) {
     }
 }
 
-void MeasureExecute(const Options& o, std::size_t n, const std::string& warm) {
+std::vector<std::string> CollectionNames(std::size_t n) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < n; ++i)
         names.push_back(bench::CollectionName(i));
-    const std::vector<std::string> expected = bench::ExpectedAfterStrip(names);
+    return names;
+}
+
+void MeasureExecute(Bench& b, std::size_t n, const std::string& warm) {
+    const std::vector<std::string> expected = bench::ExpectedAfterStrip(CollectionNames(n));
+    const std::string folder = b.o.work + "/fresh";
+    const std::string listPath = b.o.work + "/perl-names";
     DriverTimes program;
-    std::vector<double> loop, perl;
-    const std::string folder = o.work + "/fresh";
-    for (int rep = 0; rep < o.RepsFor(n); ++rep) {
+    std::vector<double> loop, perl, perlStart;
+    for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
         MakeFreshCollection(folder, n);
-        program.Add(Driver({Bin("bench_digitpeel"), "execute", folder, warm}, o.work));
+        const DriverRun run = Driver(b, {b.Bin("bench_digitpeel"), "execute", folder, warm}, 1);
+        Expect("digitpeel's Ausführung", "memo lines", run.results[0], static_cast<long>(n));
         CheckRenamed("digitpeel", folder, expected);
+        program.Add(run);
         bench::RemoveCollection(folder);
 
         MakeFreshCollection(folder, n);
-        loop.push_back(RenameLoop(folder));
+        // Listed and in the list's order before the clock starts, as the
+        // program has them when its handler starts.
+        const std::vector<std::string> names = ListedFiles(folder);
+        loop.push_back(RenameLoop(folder, names));
         CheckRenamed("the renameat2 loop", folder, expected);
         bench::RemoveCollection(folder);
 
         MakeFreshCollection(folder, n);
-        perl.push_back(PerlRename(folder, o.work));
+        {
+            std::ofstream list(listPath, std::ios::binary | std::ios::trunc);
+            for (const std::string& name : ListedFiles(folder))
+                list << name << '\0';
+        }
+        perl.push_back(PerlRename(b, folder, listPath));
         CheckRenamed("perl's rename", folder, expected);
+        // The interpreter and the script starting, given no name.
+        perlStart.push_back(PerlRename(b, folder, "/dev/null"));
+        CheckRenamed("perl's rename without names", folder, expected);
         bench::RemoveCollection(folder);
     }
-    AddTimes("digitpeel: Ausführung", Grouped(n), program.total, "renameat2 loop", loop, 1.25);
-    AddTimes("digitpeel: Ausführung, handler alone", Grouped(n), program.handler, "renameat2 loop",
-             loop, 0);
-    AddTimes("digitpeel: Ausführung", Grouped(n), program.total, "perl `rename`", perl, 0);
+    std::remove(listPath.c_str());
+    std::vector<double> perlWork;
+    for (std::size_t i = 0; i < perl.size(); ++i)
+        perlWork.push_back(std::max(perl[i] - perlStart[i], 1e-9));
+    const std::string files = Grouped(n);
+    b.table.AddTimes("digitpeel: Ausführung, renames and lines on screen", files, program.total,
+                     "renameat2 loop in name order", loop, GoalAtLarge(n, 1.05));
+    b.table.AddTimes("digitpeel: Ausführung, handler alone", files, program.handler,
+                     "renameat2 loop in name order", loop, 0);
+    b.table.AddTimes("digitpeel: Ausführung, renames and lines on screen", files, program.total,
+                     "perl `rename`", perl, 0);
+    b.table.AddTimes("digitpeel: Ausführung, renames and lines on screen", files, program.total,
+                     "perl `rename` less its start", perlWork, 0);
+    b.table.AddAlone("perl `rename`: start, no names", files, perlStart);
 }
 
-void MeasurePreview(const Options& o, std::size_t n, const std::string& folder,
-                    const std::string& warm) {
+void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
     const std::vector<std::string> names = ListedFiles(folder);
     DriverTimes program;
     std::vector<double> reference;
-    for (int rep = 0; rep < o.RepsFor(n); ++rep) {
-        program.Add(Driver({Bin("bench_digitpeel"), "preview", folder, warm}, o.work));
-        reference.push_back(StripRuleLoop(names));
+    for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
+        const DriverRun run = Driver(b, {b.Bin("bench_digitpeel"), "preview", folder, warm}, 1);
+        Expect("digitpeel's Vorschau", "memo lines", run.results[0], static_cast<long>(n));
+        program.Add(run);
+        std::size_t changed = 0;
+        reference.push_back(StripRuleLoop(names, changed));
+        if (changed == 0)
+            Wrong("the rule loop changed no name");
     }
-    AddTimes("digitpeel: Vorschau", Grouped(n), program.total, "rule loop", reference,
-             GoalAtLarge(n, 3));
-    AddTimes("digitpeel: Vorschau, handler alone", Grouped(n), program.handler, "rule loop",
-             reference, 0);
+    b.table.AddTimes("digitpeel: Vorschau, lines on screen", Grouped(n), program.total, "rule loop",
+                     reference, GoalAtLarge(n, 1.5));
+    b.table.AddTimes("digitpeel: Vorschau, handler alone", Grouped(n), program.handler, "rule loop",
+                     reference, 0);
 }
 
-void MeasureScissors(const Options& o, std::size_t n, const std::string& folder,
-                     const std::string& warm) {
-    const std::vector<PairRow> table = BuildPairTable(ListedFiles(folder)).Rows;
+void MeasureScissors(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
+    const std::vector<std::string> lefts = PairLefts(ListedFiles(folder));
+    std::size_t expectedChanged = 0;
+    CutRuleLoop(lefts, expectedChanged);
     DriverTimes program;
     std::vector<double> reference;
-    for (int rep = 0; rep < o.RepsFor(n); ++rep) {
-        program.Add(Driver({Bin("bench_pairscope"), "scissors", folder, warm, kCutText}, o.work));
-        reference.push_back(CutRuleLoop(table));
+    for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
+        const DriverRun run =
+            Driver(b, {b.Bin("bench_pairscope"), "scissors", folder, warm, kCutText}, 2);
+        Expect("pairscope's cut", "rows", run.results[0], static_cast<long>(lefts.size()));
+        Expect("pairscope's cut", "changed cells", run.results[1],
+               static_cast<long>(expectedChanged));
+        program.Add(run);
+        std::size_t changed = 0;
+        reference.push_back(CutRuleLoop(lefts, changed));
+        Expect("the cut loop", "changed texts", static_cast<long>(changed),
+               static_cast<long>(expectedChanged));
     }
-    AddTimes("pairscope: cut \"" + std::string(kCutText) + "\" from every row",
-             Grouped(n) + " (" + Grouped(table.size()) + " rows)", program.total, "rule loop",
-             reference, GoalAtLarge(n, 3));
+    b.table.AddTimes("pairscope: cut \"" + std::string(kCutText) + "\" from every row",
+                     Grouped(n) + " (" + Grouped(lefts.size()) + " rows)", program.total,
+                     "rule loop", reference, GoalAtLarge(n, 3));
 }
 
 // pairscope keeps its start folder beside its executable, so it runs from a
@@ -452,79 +618,125 @@ struct PairscopeCopy {
     std::string dir;
     std::string exe;
 
-    explicit PairscopeCopy(const std::string& work) : dir(work + "/pairscope-copy") {
+    explicit PairscopeCopy(const Bench& b) : dir(b.o.work + "/pairscope-copy") {
         bench::MakeFolder(dir);
         exe = dir + "/pairscope";
-        std::ifstream in(Bin("pairscope"), std::ios::binary);
+        std::ifstream in(b.Bin("pairscope"), std::ios::binary);
         std::ofstream out(exe, std::ios::binary);
         out << in.rdbuf();
         out.close();
         if (!in || !out || chmod(exe.c_str(), 0755) != 0)
-            throw std::runtime_error("cannot copy pairscope to " + exe);
+            Wrong("cannot copy pairscope to " + exe);
     }
     ~PairscopeCopy() {
         std::remove(exe.c_str());
-        std::remove((dir + "/pairscope.ini").c_str());
+        std::remove(Ini().c_str());
         rmdir(dir.c_str());
     }
+    PairscopeCopy(const PairscopeCopy&) = delete;
+    PairscopeCopy& operator=(const PairscopeCopy&) = delete;
+
+    std::string Ini() const { return dir + "/pairscope.ini"; }
     void Show(const std::string& folder) const {
-        std::ofstream ini(dir + "/pairscope.ini", std::ios::binary | std::ios::trunc);
+        std::ofstream ini(Ini(), std::ios::binary | std::ios::trunc);
         ini << "[Start]\nPath=" << folder << "\n";
+    }
+    // What the window stored when it was closed: the folder it showed.
+    std::string Shown() const {
+        std::ifstream in(Ini(), std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("Path=", 0) == 0)
+                return line.substr(5);
+        }
+        return "";
     }
 };
 
-Child Meter(const std::vector<std::string>& program, const std::string& cwd, bool hwm,
-            const std::string& work) {
-    Child child{{Bin("bench_start_meter")}, work};
-    if (hwm)
-        child.argv.push_back("--hwm");
+Child Meter(const Bench& b, const std::vector<std::string>& program, const std::string& cwd,
+            const std::vector<std::string>& options) {
+    Child child{{b.Bin("bench_start_meter")}, b.o.work};
+    child.argv.insert(child.argv.end(), options.begin(), options.end());
     child.argv.insert(child.argv.end(), {"--cwd", cwd, "--"});
     child.argv.insert(child.argv.end(), program.begin(), program.end());
     child.env["QT_QPA_PLATFORM"] = "xcb";
     return child;
 }
 
-double StartSeconds(const std::vector<std::string>& program, const std::string& cwd,
-                    const std::string& work) {
-    return Numbers(Run(Meter(program, cwd, false, work)).out).front();
+double StartSeconds(const Bench& b, const std::vector<std::string>& program,
+                    const std::string& cwd) {
+    return Numbers(b.Run(Meter(b, program, cwd, {})).out).front();
 }
 
-void MeasureStart(const Options& o, const PairscopeCopy& pairscope, const std::string& empty) {
+void MeasureStart(Bench& b, const PairscopeCopy& pairscope, const std::string& empty) {
     pairscope.Show(empty);
-    const int reps = std::max(o.reps, 11); // a start is short: more turns cost little
-    const std::vector<std::string> bare{Bin("bench_bare_window")};
-    const std::vector<std::string> labelled{Bin("bench_bare_window"), "--label"};
+    const int reps = std::max(b.o.reps, 11); // a start is short: more turns cost little
+    const std::vector<std::string> bare{b.Bin("bench_bare_window")};
+    const std::vector<std::string> labelled{b.Bin("bench_bare_window"), "--label"};
     std::vector<double> bareTimes, labelledTimes, ps, dp;
     for (int rep = 0; rep < reps; ++rep) {
-        bareTimes.push_back(StartSeconds(bare, empty, o.work));
-        ps.push_back(StartSeconds({pairscope.exe}, empty, o.work));
-        labelledTimes.push_back(StartSeconds(labelled, empty, o.work));
-        bareTimes.push_back(StartSeconds(bare, empty, o.work));
-        dp.push_back(StartSeconds({Bin("digitpeel")}, empty, o.work));
+        bareTimes.push_back(StartSeconds(b, bare, empty));
+        labelledTimes.push_back(StartSeconds(b, labelled, empty));
+        ps.push_back(StartSeconds(b, {pairscope.exe}, empty));
+        dp.push_back(StartSeconds(b, {b.Bin("digitpeel")}, empty));
     }
-    AddTimes("pairscope: start to first window", "-", ps, "bare Qt window", bareTimes, 1.2);
-    AddTimes("digitpeel: start to first window", "-", dp, "bare Qt window", bareTimes, 1.2);
-    AddTimes("bare Qt window with one label: start", "-", labelledTimes, "bare Qt window",
-             bareTimes, 0);
+    b.table.AddTimes("pairscope: start to first window", "-", ps, "Qt window with one label",
+                     labelledTimes, 1.1);
+    b.table.AddTimes("digitpeel: start to first window", "-", dp, "Qt window with one label",
+                     labelledTimes, 1.1);
+    b.table.AddTimes("pairscope: start to first window", "-", ps, "bare Qt window", bareTimes, 0);
+    b.table.AddTimes("digitpeel: start to first window", "-", dp, "bare Qt window", bareTimes, 0);
+    b.table.AddTimes("Qt window with one label: start", "-", labelledTimes, "bare Qt window",
+                     bareTimes, 0);
 }
 
-double PeakKiB(const Child& meter) {
-    std::vector<double> peaks;
-    for (int rep = 0; rep < 3; ++rep)
-        peaks.push_back(Numbers(Run(meter).out).at(1));
-    return Median(peaks);
+// Peak memory of pairscope showing `folder`, closed afterwards: what it
+// stores on closing is the folder it showed, which must be the one asked for.
+double PairscopePeak(const Bench& b, const PairscopeCopy& pairscope, const std::string& folder,
+                     const std::string& cwd) {
+    pairscope.Show(folder);
+    const double peak =
+        Numbers(b.Run(Meter(b, {pairscope.exe}, cwd, {"--hwm", "--close"})).out).at(1);
+    if (pairscope.Shown() != folder)
+        Wrong("pairscope showed " + pairscope.Shown() + " instead of " + folder);
+    return peak;
 }
 
-void AddMemory(const std::string& what, std::size_t n, double peakKiB, double emptyKiB) {
-    const double perFile = (peakKiB - emptyKiB) * 1024 / static_cast<double>(n);
-    char program[64], reference[64], ratio[64];
-    std::snprintf(program, sizeof program, "%.1f MiB", peakKiB / 1024);
-    std::snprintf(reference, sizeof reference, "empty folder %.1f MiB", emptyKiB / 1024);
-    std::snprintf(ratio, sizeof ratio, "%.0f B/file", perFile);
-    Progress("  %-40s %s vs %s = %s\n", what.c_str(), program, reference, ratio);
-    const bool goal = n >= kLargeFolder;
-    rows.push_back({what, what, Grouped(n), program, reference, ratio, goal ? "≤ 300 B/file" : "",
-                    goal && perFile > 300});
+void MeasureMemory(Bench& b, std::size_t n, const std::string& folder, const std::string& empty) {
+    const int reps = b.o.RepsFor(n);
+    {
+        const PairscopeCopy pairscope(b);
+        std::vector<double> emptyPeaks, fullPeaks;
+        for (int rep = 0; rep < reps; ++rep) {
+            emptyPeaks.push_back(PairscopePeak(b, pairscope, empty, empty));
+            fullPeaks.push_back(PairscopePeak(b, pairscope, folder, empty));
+        }
+        b.table.AddMemory("pairscope: peak memory, folder shown", "empty folder", n, fullPeaks,
+                          emptyPeaks, GoalAtLarge(n, 300));
+    }
+
+    // digitpeel shows the folder it starts in; clicking "Ausführung" then
+    // renames every file, which shows that the folder was there to rename.
+    const std::vector<std::string> expected = bench::ExpectedAfterStrip(CollectionNames(n));
+    const std::string fresh = b.o.work + "/fresh";
+    std::vector<double> emptyPeaks, idlePeaks, executedPeaks;
+    for (int rep = 0; rep < reps; ++rep) {
+        emptyPeaks.push_back(
+            Numbers(b.Run(Meter(b, {b.Bin("digitpeel")}, empty, {"--hwm"})).out).at(1));
+        MakeFreshCollection(fresh, n);
+        const std::vector<double> figures =
+            Numbers(b.Run(Meter(b, {b.Bin("digitpeel")}, fresh, {"--click", kExecuteButton})).out);
+        if (figures.size() != 3)
+            Wrong("bench_start_meter printed no peak after the click");
+        CheckRenamed("digitpeel's Ausführung on the screen", fresh, expected);
+        bench::RemoveCollection(fresh);
+        idlePeaks.push_back(figures[1]);
+        executedPeaks.push_back(figures[2]);
+    }
+    b.table.AddMemory("digitpeel: peak memory, folder shown", "empty folder", n, idlePeaks,
+                      emptyPeaks, GoalAtLarge(n, 300));
+    b.table.AddMemory("digitpeel: peak memory that Ausführung adds", "idle window", n,
+                      executedPeaks, idlePeaks, GoalAtLarge(n, 150));
 }
 
 // ---------------------------------------------------------------------------
@@ -550,8 +762,8 @@ std::string FirstLineOf(const std::string& path, const std::string& prefix) {
     return "unknown";
 }
 
-std::string QtVersion() {
-    std::string qt = Run(Child{{Bin("bench_digitpeel"), "version"}, "/"}).out;
+std::string QtVersion(const Bench& b) {
+    std::string qt = b.Run(Child{{b.Bin("bench_digitpeel"), "version"}, "/"}).out;
     qt.erase(qt.find_last_not_of("\n ") + 1);
     return qt;
 }
@@ -564,10 +776,7 @@ void PrintMachine(const std::string& qt) {
                 name.release, qt.c_str());
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    Options o;
+bool ParseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -585,77 +794,76 @@ int main(int argc, char** argv) {
         } else if (arg == "--work" && hasValue) {
             o.work = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: tidy_bench [--sizes N,N,...] [--reps N] [--reps-large N] "
-                                 "[--only enter,execute,preview,scissors,start,memory] "
-                                 "[--work DIR]\n");
-            return 2;
+            return false;
         }
     }
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Bench b;
+    if (!ParseOptions(argc, argv, b.o)) {
+        std::fprintf(stderr, "usage: tidy_bench [--sizes N,N,...] [--reps N] [--reps-large N] "
+                             "[--only enter,execute,preview,scissors,start,memory] "
+                             "[--work DIR]\n");
+        return 2;
+    }
+    const std::string self = platform::ExecutablePath();
+    if (self.empty()) {
         std::fprintf(stderr, "tidy_bench: cannot find its own folder\n");
         return 1;
     }
-    binDir.assign(self, static_cast<std::size_t>(length));
-    binDir.erase(binDir.rfind('/'));
-    if (o.work.empty())
-        o.work = binDir + "/../bench-folders";
+    b.binDir = self.substr(0, self.rfind('/'));
+    if (b.o.work.empty())
+        b.o.work = b.binDir + "/../bench-folders";
 
     std::string qt;
     try {
-        bench::RemoveCollection(o.work + "/fresh");
-        mkdir(o.work.c_str(), 0755);
-        logPath = o.work + "/child.log";
-        qt = QtVersion();
-        const std::string warm = o.work + "/warm";
-        const std::string empty = o.work + "/empty";
+        bench::RemoveCollection(b.o.work + "/fresh");
+        mkdir(b.o.work.c_str(), 0755);
+        b.logPath = b.o.work + "/child.log";
+        qt = QtVersion(b);
+        const std::string warm = b.o.work + "/warm";
+        const std::string empty = b.o.work + "/empty";
         bench::RemoveCollection(warm);
         bench::RemoveCollection(empty);
         bench::MakeCollection(warm, 40);
         bench::MakeFolder(empty);
 
-        for (std::size_t n : o.sizes) {
-            const std::string folder = o.work + "/collection-" + std::to_string(n);
+        for (std::size_t n : b.o.sizes) {
+            const std::string folder = b.o.work + "/collection-" + std::to_string(n);
             Progress("%s files: making the folder\n", Grouped(n).c_str());
             bench::RemoveCollection(folder);
             bench::MakeCollection(folder, n);
-            if (o.Wants("enter"))
-                MeasureEnter(o, n, folder, warm);
-            if (o.Wants("execute"))
-                MeasureExecute(o, n, warm);
-            if (o.Wants("preview"))
-                MeasurePreview(o, n, folder, warm);
-            if (o.Wants("scissors"))
-                MeasureScissors(o, n, folder, warm);
-            if (o.Wants("memory")) {
-                const PairscopeCopy pairscope(o.work);
-                pairscope.Show(empty);
-                const double psEmpty = PeakKiB(Meter({pairscope.exe}, empty, true, o.work));
-                pairscope.Show(folder);
-                const double psFull = PeakKiB(Meter({pairscope.exe}, empty, true, o.work));
-                AddMemory("pairscope: peak memory, folder shown", n, psFull, psEmpty);
-                const double dpEmpty = PeakKiB(Meter({Bin("digitpeel")}, empty, true, o.work));
-                const double dpFull = PeakKiB(Meter({Bin("digitpeel")}, folder, true, o.work));
-                AddMemory("digitpeel: peak memory, folder shown", n, dpFull, dpEmpty);
-            }
+            if (b.o.Wants("enter"))
+                MeasureEnter(b, n, folder, warm);
+            if (b.o.Wants("execute"))
+                MeasureExecute(b, n, warm);
+            if (b.o.Wants("preview"))
+                MeasurePreview(b, n, folder, warm);
+            if (b.o.Wants("scissors"))
+                MeasureScissors(b, n, folder, warm);
+            if (b.o.Wants("memory"))
+                MeasureMemory(b, n, folder, empty);
             bench::RemoveCollection(folder);
         }
-        if (o.Wants("start")) {
+        if (b.o.Wants("start")) {
             Progress("start-up\n");
-            const PairscopeCopy pairscope(o.work);
-            MeasureStart(o, pairscope, empty);
+            const PairscopeCopy pairscope(b);
+            MeasureStart(b, pairscope, empty);
         }
         bench::RemoveCollection(warm);
         bench::RemoveCollection(empty);
-        std::remove(logPath.c_str());
-        rmdir(o.work.c_str());
+        std::remove(b.logPath.c_str());
+        rmdir(b.o.work.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tidy_bench: %s\n", e.what());
         return 1;
     }
 
     PrintMachine(qt);
-    PrintTable();
+    b.table.Print();
     return 0;
 }
