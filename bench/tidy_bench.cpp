@@ -823,6 +823,11 @@ int main(int argc, char** argv) {
     try {
         bench::RemoveCollection(b.o.work + "/fresh");
         mkdir(b.o.work.c_str(), 0755);
+        // The programs show and store folders by their real path.
+        if (char* real = realpath(b.o.work.c_str(), nullptr)) {
+            b.o.work = real;
+            std::free(real);
+        }
         b.logPath = b.o.work + "/child.log";
         qt = QtVersion(b);
         const std::string warm = b.o.work + "/warm";
