@@ -66,14 +66,14 @@ void TForm1::Button2Click() {
         // A list cut short would rename some files and leave the rest as if
         // there were none.
         if (const int err = Filelist->ReadError(); err != 0)
-            throw platform::InOutError(platform::InOutCodeFromErrno(err));
+            throw platform::InOutError::FromErrno(err);
         // The run stays in the folder opened here, whatever happens to its
         // path meanwhile, and at any depth.
         const platform::OpenFolder dir = platform::OpenFolderByPath(folder);
         if (dir.id() != Filelist->ListedFolder()) {
             // The folder that was listed is no longer at its path (moved away,
             // replaced, or a link put there): its files are not found there.
-            throw platform::InOutError(platform::InOutCodeFromErrno(ENOENT));
+            throw platform::InOutError::FromErrno(ENOENT);
         }
         platform::ChangeDirectory(dir);
 

@@ -2,8 +2,35 @@
 #include "platform/core/errors.h"
 
 #include <cerrno>
+#include <optional>
 
 namespace platform {
+
+namespace {
+
+std::string NumberedMessage(int code) {
+    return "E/A-Fehler " + std::to_string(code);
+}
+
+/// The in/out code that stands for `err`, none for an errno outside the table.
+std::optional<int> MappedCode(int err) {
+    switch (err) {
+    case ENOENT:
+        return 2;
+    case ENOTDIR:
+        return 3;
+    case EMFILE:
+    case ENFILE:
+        return 4;
+    case EACCES:
+    case EPERM:
+        return 5;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 std::string InOutMessage(int code) {
     switch (code) {
@@ -22,27 +49,24 @@ std::string InOutMessage(int code) {
     case 106:
         return "Ungültige numerische Eingabe";
     default:
-        return "E/A-Fehler " + std::to_string(code);
+        return NumberedMessage(code);
     }
 }
 
 InOutError::InOutError(int code) : Error(InOutMessage(code)), code_(code) {}
 
+InOutError::InOutError(int code, const std::string& message) : Error(message), code_(code) {}
+
+InOutError InOutError::FromErrno(int err) {
+    // A passed-through errno may equal a code of the table (EIO is 5): its
+    // message must not be that code's.
+    if (const std::optional<int> code = MappedCode(err))
+        return InOutError(*code);
+    return InOutError(err, NumberedMessage(err));
+}
+
 int InOutCodeFromErrno(int err) {
-    switch (err) {
-    case ENOENT:
-        return 2;
-    case ENOTDIR:
-        return 3;
-    case EMFILE:
-    case ENFILE:
-        return 4;
-    case EACCES:
-    case EPERM:
-        return 5;
-    default:
-        return err;
-    }
+    return MappedCode(err).value_or(err);
 }
 
 } // namespace platform

@@ -20,7 +20,15 @@ public:
     explicit InOutError(int code);
     int code() const noexcept { return code_; }
 
+    /// The in/out error of a failed system call, its code from
+    /// InOutCodeFromErrno. An errno that this does not map is named by its
+    /// number, also where the number is a code of the table: EIO (5) gives
+    /// "E/A-Fehler 5", not "Dateizugriff verweigert".
+    static InOutError FromErrno(int err);
+
 private:
+    InOutError(int code, const std::string& message);
+
     int code_;
 };
 

@@ -56,8 +56,8 @@ private:
 
 /// Opens the folder at `path` (absolute, or relative to the working
 /// directory), however long the path: beyond what one system call takes, it
-/// is walked in pieces. Links are followed. Throws InOutError (code from
-/// InOutCodeFromErrno) when it cannot be opened: missing (also "" or a path
+/// is walked in pieces. Links are followed. Throws InOutError::FromErrno
+/// when it cannot be opened: missing (also "" or a path
 /// with a NUL byte), not a folder, no access, a name too long.
 OpenFolder OpenFolderByPath(const std::string& path);
 
@@ -77,8 +77,7 @@ std::string CurrentDirectory();
 std::string FolderPath(const OpenFolder& folder);
 
 /// Makes `folder` the working directory, however long its path. Throws
-/// InOutError (code from InOutCodeFromErrno) when it cannot be entered;
-/// nothing changes then.
+/// InOutError::FromErrno when it cannot be entered; nothing changes then.
 void ChangeDirectory(const std::string& folder);
 /// The same for a folder that is open already.
 void ChangeDirectory(const OpenFolder& folder);

@@ -220,7 +220,7 @@ FolderId OpenFolder::id() const {
 OpenFolder OpenFolderByPath(const std::string& path) {
     const int fd = OpenFolderFd(path);
     if (fd < 0)
-        throw InOutError(InOutCodeFromErrno(errno));
+        throw InOutError::FromErrno(errno);
     return OpenFolder(fd);
 }
 
@@ -312,17 +312,17 @@ void ChangeDirectory(const std::string& folder) {
     // A path with a NUL byte cannot name anything; chdir would see only its
     // first part and could enter the wrong folder.
     if (folder.find('\0') != std::string::npos)
-        throw InOutError(InOutCodeFromErrno(ENOENT));
+        throw InOutError::FromErrno(ENOENT);
     if (chdir(folder.c_str()) == 0)
         return;
     if (errno != ENAMETOOLONG || folder.size() < kOneCall)
-        throw InOutError(InOutCodeFromErrno(errno));
+        throw InOutError::FromErrno(errno);
     ChangeDirectory(OpenFolderByPath(folder));
 }
 
 void ChangeDirectory(const OpenFolder& folder) {
     if (fchdir(folder.fd()) != 0)
-        throw InOutError(InOutCodeFromErrno(errno));
+        throw InOutError::FromErrno(errno);
 }
 
 bool ReadAll(int fd, std::string& out) {

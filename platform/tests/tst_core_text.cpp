@@ -78,6 +78,34 @@ private slots:
         QCOMPARE(platform::InOutCodeFromErrno(err), code);
     }
 
+    // The error of a failed call names an unmapped errno by its number, also
+    // where that number is a code of the table.
+    void inOutErrorFromErrno_data() {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<std::string>("message");
+        QTest::newRow("ENOENT") << ENOENT << 2 << std::string("Datei nicht gefunden");
+        QTest::newRow("EACCES") << EACCES << 5 << std::string("Dateizugriff verweigert");
+        QTest::newRow("ENOTDIR") << ENOTDIR << 3 << std::string("Ungültiger Dateiname");
+        QTest::newRow("EIO is 5, not access denied") << EIO << 5 << std::string("E/A-Fehler 5");
+        QTest::newRow("EINTR is 4, not too many files")
+            << EINTR << 4 << std::string("E/A-Fehler 4");
+        QTest::newRow("ESRCH is 3, not an invalid name")
+            << ESRCH << 3 << std::string("E/A-Fehler 3");
+        QTest::newRow("ENETDOWN is 100, not end of file")
+            << ENETDOWN << 100 << std::string("E/A-Fehler 100");
+        QTest::newRow("ELOOP") << ELOOP << ELOOP << "E/A-Fehler " + std::to_string(ELOOP);
+    }
+
+    void inOutErrorFromErrno() {
+        QFETCH(int, err);
+        QFETCH(int, code);
+        QFETCH(std::string, message);
+        const platform::InOutError error = platform::InOutError::FromErrno(err);
+        QCOMPARE(error.code(), code);
+        QCOMPARE(Bytes(error.what()), Bytes(message));
+    }
+
     void trim_data() {
         QTest::addColumn<std::string>("text");
         QTest::addColumn<std::string>("trimmed");

@@ -265,10 +265,10 @@ void DirectoryListBox::SetDirectory(const std::string& folder) {
     const OpenFolder entered = OpenFolderByPath(folder);
     FolderListing listing = ListFolder(entered);
     if (listing.error != 0)
-        throw InOutError(InOutCodeFromErrno(listing.error));
+        throw InOutError::FromErrno(listing.error);
     std::string path = FolderPath(entered);
     if (path.empty())
-        throw InOutError(InOutCodeFromErrno(EACCES)); // a folder above cannot be read
+        throw InOutError::FromErrno(EACCES); // a folder above cannot be read
     ChangeDirectory(entered);
     listed_ = true;
     startListing_.reset();
@@ -376,7 +376,6 @@ public:
         names_ = std::move(items);
         endResetModel();
     }
-
 };
 
 class FileListBox::Delegate : public EntryDelegate {
@@ -500,9 +499,8 @@ void FileListBox::ReportReadError() const {
     errorReported_ = true;
     // After the current event: a read may happen inside a paint or a
     // handler, where a modal box must not open.
-    const int code = InOutCodeFromErrno(error_);
-    QTimer::singleShot(0, const_cast<FileListBox*>(this),
-                       [code] { ShowErrorBox(InOutError(code).what()); });
+    const std::string message = InOutError::FromErrno(error_).what();
+    QTimer::singleShot(0, const_cast<FileListBox*>(this), [message] { ShowErrorBox(message); });
 }
 
 // ---------------------------------------------------------------------------
