@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/ini_file.h"
 
-#include "platform/core/files.h"
 #include "platform/core/errors.h"
+#include "platform/core/files.h"
 #include "platform/core/text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,7 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 // The file is edited as lines of bytes rather than parsed into a model and
 // written back out: a general INI library normalises spacing, blank lines,
@@ -50,29 +50,33 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 /// One line of the file: its text without the line end, and where the next begins.
 struct Line {
     std::size_t begin = 0;   ///< first byte of the line
-    std::size_t end = 0;     ///< end of the text, before "\r\n" or "\n"
+    std::size_t end = 0;     ///< end of the text, before "\r\n", "\n" or "\r"
     std::size_t next = 0;    ///< first byte after the line end
     std::size_t skipped = 0; ///< bytes at `begin` that are no part of the text (a BOM)
 };
 
-std::vector<Line> SplitLines(const std::string& text) {
-    std::vector<Line> lines;
+/// Calls `visit` with each line of `text` in turn, until it returns false.
+/// Lines are found as they are needed and never kept: a file of millions of
+/// blank lines costs no memory beyond its text.
+template <class Visit> void ForEachLine(const std::string& text, Visit&& visit) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         Line line;
         line.begin = begin;
-        const std::size_t newline = text.find('\n', begin);
-        line.next = newline == std::string::npos ? text.size() : newline + 1;
-        line.end = newline == std::string::npos ? text.size() : newline;
-        if (line.end > begin && text[line.end - 1] == '\r')
-            --line.end;
-        lines.push_back(line);
+        // Old Mac files end their lines in a CR alone; a CR glued to its LF
+        // ends one line, not two.
+        const std::size_t stop = text.find_first_of("\r\n", begin);
+        line.end = stop == std::string::npos ? text.size() : stop;
+        line.next = line.end;
+        if (line.next < text.size())
+            line.next += text.compare(line.next, 2, "\r\n") == 0 ? 2 : 1;
+        // An editor's byte order mark would otherwise hide the first section.
+        if (begin == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0 && line.end >= 3)
+            line.skipped = 3;
+        if (!visit(line))
+            return;
         begin = line.next;
     }
-    // An editor's byte order mark would otherwise hide the first section.
-    if (!lines.empty() && text.compare(0, 3, "\xEF\xBB\xBF") == 0 && lines[0].end >= 3)
-        lines[0].skipped = 3;
-    return lines;
 }
 
 struct Parsed {
@@ -111,43 +115,66 @@ std::string Unquoted(std::string_view value) {
 }
 
 /// The value as it is written after "=": in quotes whenever reading would
-/// otherwise lose a byte of it (blanks at either end, a trailing "\r", or
-/// quotes of its own at both ends).
+/// otherwise lose a byte of it (blanks at either end, or quotes of its own at
+/// both ends).
 std::string Encoded(const std::string& value) {
     const bool needsQuotes =
-        !value.empty() &&
-        (IsBlank(value.front()) || IsBlank(value.back()) || value.back() == '\r' ||
-         (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+        !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                           (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
     return needsQuotes ? '"' + value + '"' : value;
 }
 
 /// Where the first section named `section` is found, and within it the key.
 struct Location {
-    std::optional<std::size_t> section; ///< index of the header line
-    std::optional<std::size_t> key;     ///< index of the key's line
-    std::optional<std::size_t> lastKey; ///< index of the section's last key line
+    std::optional<Line> section; ///< the header line
+    std::optional<Line> key;     ///< the key's line
+    std::optional<Line> lastKey; ///< the section's last key line
     std::string_view value;
+    std::string_view name; ///< the key as the file spells it
 };
 
-Location Find(const std::string& text, const std::vector<Line>& lines, const std::string& section,
-              const std::string& key) {
+Location Find(const std::string& text, const std::string& section, const std::string& key) {
     Location found;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Parsed parsed = Parse(text, lines[i]);
+    ForEachLine(text, [&](const Line& line) {
+        const Parsed parsed = Parse(text, line);
         if (parsed.kind == Parsed::Section) {
             if (found.section)
-                break; // only the first section of that name counts
+                return false; // only the first section of that name counts
             if (EqualsIgnoringCase(parsed.name, section))
-                found.section = i;
+                found.section = line;
         } else if (parsed.kind == Parsed::Key && found.section) {
-            found.lastKey = i;
+            found.lastKey = line;
             if (!found.key && EqualsIgnoringCase(parsed.name, key)) {
-                found.key = i;
+                found.key = line;
                 found.value = parsed.value;
+                found.name = parsed.name;
             }
         }
-    }
+        return true;
+    });
     return found;
+}
+
+/// The first line's end ("\r\n", "\n" or "\r"), "\n" when it has none.
+std::string LineEnd(const std::string& text) {
+    std::string eol = "\n";
+    ForEachLine(text, [&](const Line& line) {
+        if (line.next > line.end)
+            eol = text.substr(line.end, line.next - line.end);
+        return false;
+    });
+    return eol;
+}
+
+std::optional<std::string> ReadWholeFile(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    std::string content;
+    content.reserve(static_cast<std::size_t>(st.st_size));
+    if (!ReadAll(fd, content))
+        return std::nullopt;
+    return content;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
@@ -155,23 +182,16 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string content;
-    const bool whole = ReadAll(fd, content);
+    std::optional<std::string> content = ReadWholeFile(fd);
     ::close(fd);
-    if (!whole)
-        return std::nullopt;
     return content;
 }
 
-bool WriteAll(int fd, const std::string& content) {
+bool WriteAllAt(int fd, std::string_view content, off_t offset) {
     std::size_t done = 0;
     while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        const ssize_t n = ::pwrite(fd, content.data() + done, content.size() - done,
+                                   offset + static_cast<off_t>(done));
         if (n > 0)
             done += static_cast<std::size_t>(n);
         else if (n < 0 && errno != EINTR)
@@ -199,6 +219,22 @@ std::optional<std::string> WriteTarget(const std::string& path) {
                      : target.substr(0, DirectoryPartLength(target, PathStyle::Posix)) + link;
     }
     return std::nullopt; // a loop of links
+}
+
+std::string FolderOf(const std::string& file) {
+    const std::size_t length = DirectoryPartLength(file, PathStyle::Posix);
+    return length == 0 ? std::string(".") : file.substr(0, length);
+}
+
+bool MayWrite(const std::string& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+/// A file that nobody may write, or that we may not: it is left alone. A file
+/// without any write permission bit counts as marked read-only, for root too,
+/// as a read-only mark is respected by everyone.
+bool WriteProtected(const std::string& path, const struct stat& st) {
+    return (st.st_mode & 0222) == 0 || !MayWrite(path);
 }
 
 /// Creates a new file beside `target` that nobody else can have opened:
@@ -229,68 +265,107 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& name) {
 }
 
 void SyncFolderOf(const std::string& file) {
-    const std::size_t length = DirectoryPartLength(file, PathStyle::Posix);
-    const std::string folder = length == 0 ? "." : file.substr(0, length);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
 
-/// Replaces `target` by a file holding `content`, all or nothing.
-bool ReplaceFile(const std::string& target, const std::string& content,
-                 const struct stat* existing) {
+enum class Outcome {
+    Written,
+    Failed,  ///< nothing changed; the failure stands
+    Refused, ///< nothing changed; the file may still be rewritten in place
+};
+
+bool IsRefusal(int err) {
+    return err == EACCES || err == EPERM || err == EROFS;
+}
+
+/// Replaces `target` by a file holding `content`, all or nothing: a new file
+/// beside it, synced, renamed over it. A replaced file keeps its owner and
+/// exact permission bits, or is refused when its owner cannot be kept.
+Outcome ReplaceFile(const std::string& target, const std::string& content,
+                    const struct stat* existing) {
     std::string temporary;
-    // A new file gets what the user's umask allows; a replaced one keeps its
-    // owner and exact permission bits.
+    // A new file gets what the user's umask allows.
     const int fd = CreateTemporary(target, existing != nullptr ? 0600 : 0666, temporary);
     if (fd < 0)
-        return false;
-    bool ok = true;
+        return IsRefusal(errno) ? Outcome::Refused : Outcome::Failed;
+    Outcome outcome = Outcome::Written;
     if (existing != nullptr) {
         if ((existing->st_uid != ::geteuid() || existing->st_gid != ::getegid()) &&
-            ::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-            // Not ours to give away; the file then belongs to us.
-        }
-        ok = ::fchmod(fd, existing->st_mode & 07777) == 0;
+            ::fchown(fd, existing->st_uid, existing->st_gid) != 0)
+            outcome = Outcome::Refused; // not ours to give away
+        else if (::fchmod(fd, existing->st_mode & 07777) != 0)
+            outcome = Outcome::Failed;
     }
-    ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (outcome == Outcome::Written && (!WriteAllAt(fd, content, 0) || ::fsync(fd) != 0))
+        outcome = Outcome::Failed;
+    if (::close(fd) != 0 && outcome == Outcome::Written)
+        outcome = Outcome::Failed;
+    if (outcome == Outcome::Written && ::rename(temporary.c_str(), target.c_str()) != 0)
+        outcome = IsRefusal(errno) ? Outcome::Refused : Outcome::Failed; // a sticky folder
+    if (outcome != Outcome::Written) {
         ::unlink(temporary.c_str());
-        return false;
+        return outcome;
     }
     SyncFolderOf(target);
-    return true;
+    return outcome;
+}
+
+/// Rewrites the file `fd` (holding `old`) to hold `content`, keeping its
+/// inode, its links and everything about it but the bytes. Only the bytes
+/// from the first difference on are written, and room for a longer content is
+/// reserved first, so that a full disk fails before anything has changed.
+bool RewriteInPlace(int fd, const std::string& old, const std::string& content) {
+    const std::size_t same = static_cast<std::size_t>(
+        std::mismatch(old.begin(), old.end(), content.begin(), content.end()).first - old.begin());
+    const off_t oldSize = static_cast<off_t>(old.size());
+    const off_t newSize = static_cast<off_t>(content.size());
+    if (newSize > oldSize && ::posix_fallocate(fd, oldSize, newSize - oldSize) != 0) {
+        ::ftruncate(fd, oldSize); // a partial reservation must not grow the file
+        return false;
+    }
+    const auto tail = [&](const std::string& text) { return std::string_view(text).substr(same); };
+    if (WriteAllAt(fd, tail(content), static_cast<off_t>(same)) &&
+        (newSize >= oldSize || ::ftruncate(fd, newSize) == 0) && ::fsync(fd) == 0)
+        return true;
+    // Reserved room should never run out; should the device fail all the
+    // same, put back what can be put back.
+    WriteAllAt(fd, tail(old), static_cast<off_t>(same));
+    ::ftruncate(fd, oldSize);
+    ::fsync(fd);
+    return false;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool CanBeWritten(const std::string& section, const std::string& key, const std::string& value) {
     return !section.empty() && section.find_first_of("]\r\n") == std::string::npos &&
            !key.empty() && key.find_first_of("=\r\n") == std::string::npos && key.front() != '[' &&
            key.front() != ';' && key.front() != '#' && !IsBlank(key.front()) &&
-           !IsBlank(key.back()) && value.find('\n') == std::string::npos;
+           !IsBlank(key.back()) && IniFile::CanHold(value);
 }
 
 std::string Edited(const std::string& text, const std::string& section, const std::string& key,
                    const std::string& value) {
-    const std::vector<Line> lines = SplitLines(text);
-    const Location found = Find(text, lines, section, key);
+    const Location found = Find(text, section, key);
     // New lines end the way the file's lines already do.
-    const std::string eol =
-        !lines.empty() && lines[0].next - lines[0].end == 2 ? std::string("\r\n") : "\n";
+    const std::string eol = LineEnd(text);
     std::string result = text;
     if (found.key) {
-        const Line& line = lines[*found.key];
-        const std::string spelling(Parse(text, line).name);
-        result.replace(line.begin, line.end - line.begin, spelling + "=" + Encoded(value));
+        const Line& line = *found.key;
+        result.replace(line.begin, line.end - line.begin,
+                       std::string(found.name) + "=" + Encoded(value));
     } else if (found.section) {
-        const Line& after = lines[found.lastKey ? *found.lastKey : *found.section];
+        const Line& after = found.lastKey ? *found.lastKey : *found.section;
         const std::string ending = after.next == after.end ? eol : std::string();
         result.insert(after.next, ending + key + "=" + Encoded(value) + eol);
     } else {
-        if (!result.empty() && result.back() != '\n')
+        if (!result.empty() && result.back() != '\n' && result.back() != '\r')
             result += eol;
         result += "[" + section + "]" + eol + key + "=" + Encoded(value) + eol;
     }
@@ -301,12 +376,16 @@ std::string Edited(const std::string& text, const std::string& section, const st
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
+bool IniFile::CanHold(const std::string& value) {
+    return value.find_first_of("\r\n") == std::string::npos;
+}
+
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& fallback) const {
     const std::optional<std::string> text = ReadWholeFile(path_);
     if (!text)
         return fallback;
-    const Location found = Find(*text, SplitLines(*text), section, key);
+    const Location found = Find(*text, section, key);
     return found.key ? Unquoted(found.value) : fallback;
 }
 
@@ -320,21 +399,42 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
         throw fail();
 
     struct stat st;
-    std::string text;
-    const bool exists = ::lstat(target->c_str(), &st) == 0;
-    if (exists) {
-        // Renaming over a folder, device or pipe would destroy it.
-        if (!S_ISREG(st.st_mode))
+    if (::lstat(target->c_str(), &st) != 0) {
+        if (errno != ENOENT ||
+            ReplaceFile(*target, Edited({}, section, key, value), nullptr) != Outcome::Written)
             throw fail();
-        std::optional<std::string> old = ReadWholeFile(*target);
-        if (!old)
-            throw fail(); // writing without it would drop the other settings
-        text = std::move(*old);
-    } else if (errno != ENOENT) {
+        return;
+    }
+    // Renaming over a folder, device or pipe would destroy it.
+    if (!S_ISREG(st.st_mode) || WriteProtected(*target, st))
+        throw fail();
+
+    // Opened for writing before anything is decided: the one file that was
+    // read is the one that is replaced or rewritten.
+    const int fd = ::open(target->c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        throw fail();
+    struct stat opened;
+    std::optional<std::string> old;
+    if (::fstat(fd, &opened) == 0 && SameFile(st, opened))
+        old = ReadWholeFile(fd); // without it the other settings would be lost
+    if (!old) {
+        ::close(fd);
         throw fail();
     }
+    const std::string content = Edited(*old, section, key, value);
 
-    if (!ReplaceFile(*target, Edited(text, section, key, value), exists ? &st : nullptr))
+    // A lone link in a folder we may write is replaced whole, so that a crash
+    // never leaves half a file. Another link would keep the old content, and
+    // a folder we may not write takes no new file: those are rewritten where
+    // they are.
+    Outcome outcome = Outcome::Refused;
+    if (opened.st_nlink == 1 && MayWrite(FolderOf(*target)))
+        outcome = ReplaceFile(*target, content, &opened);
+    if (outcome == Outcome::Refused)
+        outcome = RewriteInPlace(fd, *old, content) ? Outcome::Written : Outcome::Failed;
+    ::close(fd);
+    if (outcome != Outcome::Written)
         throw fail();
 }
 

@@ -19,11 +19,18 @@ public:
                            const std::string& fallback) const;
 
     /// Sets `key` in `section` to `value`, creating the file, the section or
-    /// the key when missing. The new content is written to a temporary file
-    /// beside the target and renamed over it, so a crash never leaves half a
-    /// file. Throws Error("nach <path> kann nicht geschrieben werden").
-    void WriteString(const std::string& section, const std::string& key,
-                     const std::string& value);
+    /// the key when missing. A file that nobody may write, or that we may not,
+    /// is left alone. A file with one link in a folder we may write is
+    /// replaced whole (a new file beside it, synced, renamed over it, its
+    /// owner and mode kept), so a crash never leaves half a file; any other
+    /// is rewritten where it is, its links kept, with room for the new bytes
+    /// reserved before the first is written. A full disk changes nothing.
+    /// Throws Error("nach <path> kann nicht geschrieben werden").
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+
+    /// Whether `value` can be stored: a value is one line, so it holds no
+    /// line break (LF or CR).
+    static bool CanHold(const std::string& value);
 
 private:
     std::string path_;

@@ -109,6 +109,10 @@ private slots:
         row("first of two keys", "[Start]\nPath=/a\nPath=/b\n", "/a");
         row("first of two sections", "[Start]\nX=1\n[Start]\nPath=/b\n", "<default>");
         row("CRLF line ends", "[Start]\r\nPath=/x\r\n", "/x");
+        row("CR line ends", "[Start]\rA=1\rPath=/x\rB=2\r", "/x");
+        row("CR line end ends a comment", "[Start]\r; note\rPath=/x", "/x");
+        row("CR line end ends the section", "[Start]\rA=1\r[Other]\rPath=/o\r", "<default>");
+        row("CR before CRLF is a line of its own", "[Start]\r\r\nPath=/x\r\n", "/x");
         row("no line end at the end", "[Start]\nPath=/x", "/x");
         row("byte order mark", "\xEF\xBB\xBF[Start]\nPath=/x\n", "/x");
         row("line without =", "[Start]\nPath\n", "<default>");
@@ -211,26 +215,110 @@ private slots:
         row("a value in quotes is quoted again", "[Start]\nPath=/old\n", "\"/x\"",
             "[Start]\nPath=\"\"/x\"\"\n");
         row("a lone quote is not", "[Start]\nPath=/old\n", "\"/x", "[Start]\nPath=\"/x\n");
-        row("a trailing CR is quoted", "[Start]\nPath=/old\n", "/x\r", "[Start]\nPath=\"/x\r\"\n");
+        row("a blank at the start only is quoted", "[Start]\nPath=/old\n", " /x",
+            "[Start]\nPath=\" /x\"\n");
+        row("a tab at the end only is quoted", "[Start]\nPath=/old\n", "/x\t",
+            "[Start]\nPath=\"/x\t\"\n");
+        row("value in a CR file", "[Start]\rPath=/old\rB=2\r", "/x", "[Start]\rPath=/x\rB=2\r");
+        row("new section in a CR file", "[Other]\rA=1\r", "/x", "[Other]\rA=1\r[Start]\rPath=/x\r");
+        row("key in a CR section", "[Start]\rA=1\r[Next]\r", "/x",
+            "[Start]\rA=1\rPath=/x\r[Next]\r");
+        row("key after a CR header at the end", "[Start]\r", "/x", "[Start]\rPath=/x\r");
         row("the section as the caller spells it", "", "/x", "[sTaRt]\nPath=/x\n", "sTaRt");
     }
 
+    // Each row both ways: a lone file is replaced whole, one with a second
+    // link is rewritten where it is (shrinking or growing).
     void write() {
         QFETCH(std::string, before);
         QFETCH(std::string, section);
         QFETCH(std::string, value);
         QFETCH(std::string, after);
+        for (const bool linked : {false, true}) {
+            if (linked && before == kMissing)
+                continue;
+            const testsupport::ScratchFolder scratch;
+            const std::string path = scratch / "tool.ini";
+            if (before != kMissing)
+                QVERIFY(testsupport::WriteNewFile(path, before));
+            if (linked)
+                QCOMPARE(::link(path.c_str(), (scratch / "twin.ini").c_str()), 0);
+
+            platform::IniFile ini(path);
+            ini.WriteString(section, "Path", value);
+
+            QCOMPARE(Bytes(testsupport::ReadFile(path)), Bytes(after));
+            QCOMPARE(Bytes(ini.ReadString("start", "PATH", "<default>")), Bytes(value));
+            if (linked)
+                QCOMPARE(Bytes(testsupport::ReadFile(scratch / "twin.ini")), Bytes(after));
+            QCOMPARE(Listing(scratch.path()),
+                     QByteArray(linked ? "tool.ini | twin.ini | " : "tool.ini | "));
+        }
+    }
+
+    // A lone file in a folder that takes a new one is replaced whole; a file
+    // with other links, or in a folder that takes no new file, keeps its
+    // inode, so its links and the folder stay as they were.
+    void writesInPlaceOnlyWhereItMust_data() {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("one link, folder writable") << false << false << false;
+        QTest::newRow("two links") << true << false << true;
+        QTest::newRow("folder not writable") << false << true << true;
+        QTest::newRow("two links, folder not writable") << true << true << true;
+    }
+
+    void writesInPlaceOnlyWhereItMust() {
+        QFETCH(bool, linked);
+        QFETCH(bool, readOnlyFolder);
+        QFETCH(bool, inPlace);
+        if (readOnlyFolder && ::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
         const testsupport::ScratchFolder scratch;
         const std::string path = scratch / "tool.ini";
-        if (before != kMissing)
-            QVERIFY(testsupport::WriteNewFile(path, before));
+        QVERIFY(testsupport::WriteNewFile(path, "; mine\n[Start]\nPath=/a/longer/old/value\n"));
+        QCOMPARE(::chmod(path.c_str(), 0640), 0);
+        if (linked)
+            QCOMPARE(::link(path.c_str(), (scratch / "twin.ini").c_str()), 0);
+        struct stat before;
+        QCOMPARE(::stat(path.c_str(), &before), 0);
+        if (readOnlyFolder)
+            QCOMPARE(::chmod(scratch.path().c_str(), 0555), 0);
+
+        platform::IniFile(path).WriteString("Start", "Path", "/x");
+        ::chmod(scratch.path().c_str(), 0755);
+
+        struct stat after;
+        QCOMPARE(::stat(path.c_str(), &after), 0);
+        QCOMPARE(after.st_ino == before.st_ino, inPlace);
+        QCOMPARE(int(after.st_nlink), linked ? 2 : 1);
+        QCOMPARE(int(after.st_mode & 07777), 0640);
+        QCOMPARE(Bytes(testsupport::ReadFile(path)), QByteArray("; mine\n[Start]\nPath=/x\n"));
+        QCOMPARE(Listing(scratch.path()),
+                 QByteArray(linked ? "tool.ini | twin.ini | " : "tool.ini | "));
+    }
+
+    // Settings files of millions of blank lines are read and written in
+    // memory of a small multiple of their size (a list of every line once
+    // took 2 GB for 40 MB).
+    void memoryStaysNearTheFileSize() {
+        const testsupport::ScratchFolder scratch;
+        const std::string path = scratch / "tool.ini";
+        const std::size_t size = 8u << 20;
+        QVERIFY(testsupport::WriteNewFile(path, std::string(size, '\n') + "[Start]\nPath=/old\n"));
+        rusage before{};
+        QCOMPARE(::getrusage(RUSAGE_SELF, &before), 0);
 
         platform::IniFile ini(path);
-        ini.WriteString(section, "Path", value);
+        ini.WriteString("Start", "Path", "/x");
+        QCOMPARE(Bytes(ini.ReadString("Start", "Path", "*")), QByteArray("/x"));
 
-        QCOMPARE(Bytes(testsupport::ReadFile(path)), Bytes(after));
-        QCOMPARE(Bytes(ini.ReadString("start", "PATH", "<default>")), Bytes(value));
-        QCOMPARE(Listing(scratch.path()), QByteArray("tool.ini | "));
+        rusage after{};
+        QCOMPARE(::getrusage(RUSAGE_SELF, &after), 0);
+        const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+        QVERIFY2(grownKiB < long(10 * size / 1024), qPrintable(QString::number(grownKiB) + " KiB"));
+        QCOMPARE(Bytes(testsupport::ReadFile(path).substr(size)), QByteArray("[Start]\nPath=/x\n"));
     }
 
     void writesTwiceIntoTheSameLine() {
@@ -247,7 +335,6 @@ private slots:
         QTest::newRow("private") << 0600;
         QTest::newRow("group readable") << 0640;
         QTest::newRow("group writable, beyond the umask") << 0664;
-        QTest::newRow("read-only for everyone") << 0444;
     }
 
     void keepsPermissionBits() {
@@ -311,28 +398,36 @@ private slots:
     void failedWrite_data() {
         QTest::addColumn<std::string>("fileName"); // inside the scratch folder
         QTest::addColumn<std::string>("value");
+        QTest::addColumn<int>("mode");    // of tool.ini
+        QTest::addColumn<bool>("linked"); // tool.ini has a second link
         QTest::addColumn<bool>("readOnlyFolder");
         QTest::addColumn<bool>("full");
 
-        QTest::newRow("folder missing")
-            << std::string("missing/tool.ini") << std::string("/x") << false << false;
-        QTest::newRow("name not UTF-8 in the message")
-            << std::string("gone\xE9/t\xFF.ini") << std::string("/x") << false << false;
-        QTest::newRow("settings path is a folder")
-            << std::string("folder.ini") << std::string("/x") << false << false;
-        QTest::newRow("settings path is a pipe")
-            << std::string("pipe.ini") << std::string("/x") << false << false;
-        QTest::newRow("value of two lines")
-            << std::string("tool.ini") << std::string("/a\n/b") << false << false;
-        QTest::newRow("disk full")
-            << std::string("tool.ini") << std::string(4096, 'x') << false << true;
-        QTest::newRow("folder not writable")
-            << std::string("tool.ini") << std::string("/x") << true << false;
+        const auto row = [](const char* tag, std::string fileName, std::string value,
+                            int mode = 0644, bool linked = false, bool readOnlyFolder = false,
+                            bool full = false) {
+            QTest::newRow(tag) << fileName << value << mode << linked << readOnlyFolder << full;
+        };
+        row("folder missing", "missing/tool.ini", "/x");
+        row("name not UTF-8 in the message", "gone\xE9/t\xFF.ini", "/x");
+        row("settings path is a folder", "folder.ini", "/x");
+        row("settings path is a pipe", "pipe.ini", "/x");
+        row("value of two lines", "tool.ini", "/a\n/b");
+        row("value with a CR, which ends a line", "tool.ini", "/a\r/b");
+        row("disk full", "tool.ini", std::string(4096, 'x'), 0644, false, false, true);
+        row("disk full, file with two links", "tool.ini", std::string(4096, 'x'), 0644, true, false,
+            true);
+        row("write-protected file", "tool.ini", "/x", 0444);
+        row("write-protected file with two links", "tool.ini", "/x", 0444, true);
+        row("write-protected file in a read-only folder", "tool.ini", "/x", 0444, false, true);
+        row("new file in a read-only folder", "new.ini", "/x", 0644, false, true);
     }
 
     void failedWrite() {
         QFETCH(std::string, fileName);
         QFETCH(std::string, value);
+        QFETCH(int, mode);
+        QFETCH(bool, linked);
         QFETCH(bool, readOnlyFolder);
         QFETCH(bool, full);
         if (readOnlyFolder && ::geteuid() == 0)
@@ -340,9 +435,12 @@ private slots:
         const testsupport::ScratchFolder scratch;
         const std::string old = "; old\r\n[Start]\r\nPath=/old\r\n";
         QVERIFY(testsupport::WriteNewFile(scratch / "tool.ini", old));
+        if (linked)
+            QCOMPARE(::link((scratch / "tool.ini").c_str(), (scratch / "twin.ini").c_str()), 0);
         QCOMPARE(::mkdir((scratch / "folder.ini").c_str(), 0755), 0);
         QCOMPARE(::mkfifo((scratch / "pipe.ini").c_str(), 0644), 0);
         const QByteArray before = Listing(scratch.path());
+        QCOMPARE(::chmod((scratch / "tool.ini").c_str(), mode_t(mode)), 0);
         if (readOnlyFolder)
             QCOMPARE(::chmod(scratch.path().c_str(), 0555), 0);
 
@@ -360,6 +458,10 @@ private slots:
 
         QCOMPARE(Bytes(error), Bytes(Message(path)));
         QCOMPARE(Bytes(testsupport::ReadFile(scratch / "tool.ini")), Bytes(old));
+        struct stat st;
+        QCOMPARE(::stat((scratch / "tool.ini").c_str(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        QCOMPARE(int(st.st_nlink), linked ? 2 : 1);
         QCOMPARE(Listing(scratch.path()), before);
         QCOMPARE(Listing(scratch / "folder.ini"), QByteArray());
     }
