@@ -2,6 +2,7 @@
 #include "viewer_window.h"
 
 #include "pair_table.h"
+#include "platform/core/errors.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/process.h"
 #include "platform/core/text.h"
@@ -31,6 +32,12 @@ constexpr int kRightColWidth = 150;
 const std::string kIniSection = "Start";
 const std::string kIniKey = "Path";
 const std::string kNoStartFolder = "*";
+// Names the user's own settings file when the system does not tell where the
+// executable lies.
+const std::string kProgramName = "pairscope";
+const char kFolderNotStorable[] =
+    "Der Startordner bleibt, wie er war: der Pfad dieses Ordners enthält einen "
+    "Zeilenumbruch und passt nicht in die Einstellungsdatei";
 
 std::string& IniPathOverride() {
     static std::string path;
@@ -77,9 +84,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
 TForm1::~TForm1() = default;
 
 std::string TForm1::IniPath() {
+    return SettingsFile().path;
+}
+
+platform::SettingsFile TForm1::SettingsFile() {
     if (!IniPathOverride().empty())
-        return IniPathOverride();
-    return platform::IniPathFor(platform::ExecutablePath());
+        return {IniPathOverride(), false};
+    return platform::SettingsFileFor(platform::ExecutablePath(), kProgramName);
 }
 
 void TForm1::SetIniPathForTesting(std::string path) {
@@ -123,8 +134,15 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     platform::Dispatch([&] {
-        platform::IniFile ini(IniPath());
-        ini.WriteString(kIniSection, kIniKey, Dirlist->Directory());
+        const std::string folder = Dirlist->Directory();
+        // A value is one line: the stored folder stays as it was.
+        if (!platform::IniFile::CanHold(folder))
+            throw platform::Error(kFolderNotStorable);
+        const platform::SettingsFile file = SettingsFile();
+        if (file.perUser)
+            platform::MakeFoldersFor(file.path);
+        platform::IniFile ini(file.path);
+        ini.WriteString(kIniSection, kIniKey, folder);
     });
 }
 

@@ -15,6 +15,7 @@ class QPushButton;
 class QToolButton;
 
 namespace platform {
+struct SettingsFile;
 class DirectoryListBox;
 class DriveComboBox;
 class EditBox;
@@ -35,8 +36,9 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    /// The settings file: the executable's path with ".ini" for its
-    /// extension, or the path set for testing.
+    /// The settings file: beside the executable and named after it with
+    /// ".ini" where one lies there or its folder can be written, else the
+    /// user's own (in $XDG_CONFIG_HOME); or the path set for testing.
     static std::string IniPath();
     /// Makes every window use `path` as its settings file; "" restores the
     /// one beside the executable.
@@ -89,5 +91,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static platform::SettingsFile SettingsFile();
+
     std::unique_ptr<Ui::TForm1> ui_;
 };

@@ -8,6 +8,7 @@
 #include "platform/core/files.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/process.h"
+#include "platform/core/text.h"
 #include "platform/widgets/edit_box.h"
 #include "platform/widgets/folder_browser.h"
 #include "platform/widgets/string_grid.h"
@@ -15,14 +16,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFrame>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +150,33 @@ QStringList StaleOnScreen(const TForm1& form, const ViewNotices& notices, const 
 void ClickAt(const TForm1& form, QPoint where) {
     QTest::mouseClick(form.gitter->viewport(), Qt::LeftButton, Qt::NoModifier, where);
 }
+
+// The window's settings file as the program finds it, for an executable at
+// `exe` ("" for one the system does not tell) and the user's configuration
+// folder `config`; everything back as it was at the end.
+class RealSettingsFile {
+public:
+    RealSettingsFile(const std::string& exe, const std::string& config, const std::string& ini)
+        : ini_(ini) {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            oldConfig_ = old;
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        platform::testing::SetExecutablePath(exe);
+        TForm1::SetIniPathForTesting("");
+    }
+    ~RealSettingsFile() {
+        TForm1::SetIniPathForTesting(ini_);
+        platform::testing::SetExecutablePath(std::nullopt);
+        if (oldConfig_)
+            ::setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    std::string ini_;
+    std::optional<std::string> oldConfig_;
+};
 
 } // namespace
 
@@ -601,12 +634,111 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
-    void iniPathBesideTheExecutable() {
+    // Where the folder beside the executable cannot take the file (installed
+    // for all users), the user's own settings file is written without a word
+    // and read at the next start; a file beside it is still used.
+    void settingsFileWhereItCanBeWritten_data() {
+        QTest::addColumn<std::string>("exe");     // in the scratch folder; "" unknown
+        QTest::addColumn<bool>("besideFile");     // app/pairscope.ini exists
+        QTest::addColumn<bool>("readOnlyFolder"); // app/ cannot be written
+        QTest::addColumn<std::string>("stored");  // where the folder ends up
+        QTest::newRow("beside the executable")
+            << std::string("app/pairscope") << false << false << std::string("app/pairscope.ini");
+        QTest::newRow("a file beside it in a read-only folder is still used")
+            << std::string("app/pairscope") << true << true << std::string("app/pairscope.ini");
+        QTest::newRow("read-only folder, no file beside it")
+            << std::string("app/pairscope") << false << true
+            << std::string("config/tidy/pairscope.ini");
+        QTest::newRow("folder of the executable gone")
+            << std::string("gone/pairscope") << false << false
+            << std::string("config/tidy/pairscope.ini");
+        QTest::newRow("user's file named after the executable")
+            << std::string("gone/viewer.bin") << false << false
+            << std::string("config/tidy/viewer.ini");
+        QTest::newRow("executable's path unknown")
+            << std::string() << false << false << std::string("config/tidy/pairscope.ini");
+    }
+
+    void settingsFileWhereItCanBeWritten() {
+        QFETCH(std::string, exe);
+        QFETCH(bool, besideFile);
+        QFETCH(bool, readOnlyFolder);
+        QFETCH(std::string, stored);
+        if (readOnlyFolder && !besideFile && ::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        ScratchFolder root;
+        root.AddFolder("app");
+        if (besideFile)
+            root.AddFile("app/pairscope.ini", "[Start]\nPath=*\n");
+        const std::string pairs = MakeFolder(root, "pairs", {"a - 1"});
+        if (readOnlyFolder)
+            QCOMPARE(::chmod((root / "app").c_str(), 0555), 0);
+        const auto writable = qScopeGuard([&] { ::chmod((root / "app").c_str(), 0755); });
+        // The configuration folder does not exist yet, nor its parent.
+        const RealSettingsFile settings(exe.empty() ? exe : root / exe, root / "config/tidy", ini_);
+
+        auto form = OpenForm(root.path());
+        ShowAndWait(*form);
+        form->Dirlist->SetDirectory(pairs);
+        bool closed = false;
+        const QList<testsupport::SeenBox> boxes = RunClosingBoxes([&] { closed = form->close(); });
+        QCOMPARE(boxes.size(), 0);
+        QVERIFY(closed);
+
+        QCOMPARE(platform::IniFile(root / stored).ReadString("Start", "Path", "*"), pairs);
+        QCOMPARE(Q(root.Read("app/pairscope.ini")), besideFile || stored == "app/pairscope.ini"
+                                                        ? Q("[Start]\nPath=" + pairs + "\n")
+                                                        : Q("<missing>"));
+        // No hidden file in the folder shown or the working folder.
+        QCOMPARE(Q(root.Read("pairs/.ini")), Q("<missing>"));
+        QCOMPARE(Q(root.Read(".ini")), Q("<missing>"));
+
+        form = OpenForm(root.path());
+        QCOMPARE(form->Dirlist->Directory(), pairs);
+    }
+
+    // A value is one line: a folder whose path holds a line break is not
+    // stored, the stored one stays, and the box says why.
+    void folderWithALineBreakIsNotStored_data() {
+        QTest::addColumn<std::string>("name");
+        QTest::newRow("LF") << std::string("two\nlines");
+        QTest::newRow("CR") << std::string("two\rlines");
+    }
+
+    void folderWithALineBreakIsNotStored() {
+        QFETCH(std::string, name);
+        ScratchFolder root;
+        const std::string odd = MakeFolder(root, name, {});
+        const std::string old = "[Start]\nPath=" + root.path() + "\n";
+        WriteIni(old);
+        auto form = OpenForm(root.path());
+        ShowAndWait(*form);
+        form->Dirlist->SetDirectory(odd);
+        bool closed = false;
+        const QList<testsupport::SeenBox> boxes = RunClosingBoxes([&] { closed = form->close(); });
+
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text,
+                 QString::fromUtf8("Der Startordner bleibt, wie er war: der Pfad dieses Ordners "
+                                   "enthält einen Zeilenumbruch und passt nicht in die "
+                                   "Einstellungsdatei."));
+        QVERIFY(closed);
+        QCOMPARE(Q(ReadIni()), Q(old));
+    }
+
+    // Beside the executable or in the user's folder, as the folder allows:
+    // named after the executable either way.
+    void iniPathNamedAfterTheExecutable() {
         TForm1::SetIniPathForTesting("");
         const std::string path = TForm1::IniPath();
         TForm1::SetIniPathForTesting(ini_);
-        // This test program's file has no extension: ".ini" is appended.
-        QCOMPARE(path, QCoreApplication::applicationFilePath().toStdString() + ".ini");
+        QCOMPARE(platform::LastComponent(path, platform::PathStyle::Posix),
+                 std::string("tst_viewer_window.ini"));
+        // Where this test program's folder takes a file, the file lies beside
+        // it; its name has no extension, so ".ini" is appended.
+        const QString folder = QCoreApplication::applicationDirPath();
+        if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+            QCOMPARE(path, QCoreApplication::applicationFilePath().toStdString() + ".ini");
     }
 
     void explorerGetsTheFolderAsOneArgument() {

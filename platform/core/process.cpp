@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +30,9 @@ std::string g_fileManagerCommand; // "" stands for kDefaultFileManager
 
 std::mutex g_argumentsMutex;
 std::optional<std::vector<std::string>> g_commandLineOverride;
+
+std::mutex g_executableMutex;
+std::optional<std::string> g_executableOverride;
 
 std::string FileManagerCommand() {
     const std::lock_guard<std::mutex> lock(g_commandMutex);
@@ -66,6 +70,11 @@ std::string ProgramFile(const std::string& program) {
 } // namespace
 
 std::string ExecutablePath() {
+    {
+        const std::lock_guard<std::mutex> lock(g_executableMutex);
+        if (g_executableOverride)
+            return *g_executableOverride;
+    }
     std::optional<std::string> path = ReadLink("/proc/self/exe");
     if (!path)
         return {};
@@ -87,6 +96,51 @@ std::string IniPathFor(const std::string& exe) {
     if (dot == std::string::npos || dot < nameStart)
         return exe + ".ini";
     return exe.substr(0, dot) + ".ini";
+}
+
+std::string UserIniPathFor(const std::string& exe) {
+    // Only an absolute XDG_CONFIG_HOME counts; a relative one would put the
+    // file wherever the program happens to run.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string folder;
+    if (config != nullptr && config[0] == '/') {
+        folder = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        std::string homeFolder = home != nullptr ? home : "";
+        if (homeFolder.empty()) {
+            const passwd* user = ::getpwuid(::geteuid());
+            if (user != nullptr && user->pw_dir != nullptr)
+                homeFolder = user->pw_dir;
+        }
+        if (homeFolder.empty())
+            return {};
+        folder = homeFolder + "/.config";
+    }
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + IniPathFor(LastComponent(exe, PathStyle::Posix));
+}
+
+SettingsFile SettingsFileFor(const std::string& exe, const std::string& name) {
+    if (exe.empty())
+        return {UserIniPathFor(name), true};
+    const std::string beside = IniPathFor(exe);
+    struct stat st;
+    const std::size_t folderLength = DirectoryPartLength(beside, PathStyle::Posix);
+    const std::string folder = folderLength == 0 ? "." : beside.substr(0, folderLength);
+    if (::lstat(beside.c_str(), &st) == 0 ||
+        ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0)
+        return {beside, false};
+    return {UserIniPathFor(exe), true};
+}
+
+void MakeFoldersFor(const std::string& file) {
+    const std::size_t folderLength = DirectoryPartLength(file, PathStyle::Posix);
+    // Each level from the top down; an existing one is passed over.
+    for (std::size_t slash = file.find('/', 1); slash != std::string::npos && slash < folderLength;
+         slash = file.find('/', slash + 1))
+        ::mkdir(file.substr(0, slash).c_str(), 0700);
 }
 
 std::string ApplicationTitle(const std::string& exe) {
@@ -176,6 +230,11 @@ void StartFileManager(const std::string& folder) {
 }
 
 namespace testing {
+void SetExecutablePath(std::optional<std::string> path) {
+    const std::lock_guard<std::mutex> lock(g_executableMutex);
+    g_executableOverride = std::move(path);
+}
+
 void SetFileManagerCommand(std::string program) {
     const std::lock_guard<std::mutex> lock(g_commandMutex);
     g_fileManagerCommand = std::move(program);

@@ -17,6 +17,28 @@ std::string ExecutablePath();
 /// appended when the file name has no ".".
 std::string IniPathFor(const std::string& exe);
 
+/// The user's own settings file for the program `exe`: its file name with
+/// ".ini" (as IniPathFor) in $XDG_CONFIG_HOME when that is an absolute path,
+/// else in ~/.config; "" when no home folder is known.
+std::string UserIniPathFor(const std::string& exe);
+
+/// Where a program keeps its settings file.
+struct SettingsFile {
+    std::string path;
+    bool perUser = false; ///< the user's own file (UserIniPathFor)
+};
+
+/// The settings file of the executable `exe`: beside it (IniPathFor) where a
+/// file of that name lies or its folder can be written, as a program
+/// installed for all users cannot; otherwise the user's own. When `exe` is
+/// "" (the system does not tell), the user's own file of the program `name`.
+SettingsFile SettingsFileFor(const std::string& exe, const std::string& name);
+
+/// Creates the folders above `file` that are missing, for the user alone
+/// (0700), as a configuration folder is. Silent: a write that follows reports
+/// what went wrong.
+void MakeFoldersFor(const std::string& file);
+
 /// The application title: the file name of `exe` without its folder, cut
 /// before its first ".", every character after the first in lower case.
 std::string ApplicationTitle(const std::string& exe);
@@ -40,6 +62,10 @@ std::string FirstArgument(const std::vector<std::string>& args);
 void StartFileManager(const std::string& folder);
 
 namespace testing {
+/// Makes ExecutablePath return `path` instead of the running executable's;
+/// std::nullopt restores the real one.
+void SetExecutablePath(std::optional<std::string> path);
+
 /// Makes StartFileManager run `program` (a path, or a name looked up in PATH)
 /// instead of xdg-open; "" restores xdg-open.
 void SetFileManagerCommand(std::string program);

@@ -132,6 +132,102 @@ private slots:
         QCOMPARE(Bytes(platform::IniPathFor(exe)), Bytes(ini));
     }
 
+    // The user's own settings file: named after the executable, in the
+    // configuration folder the environment names.
+    void userIniPath_data() {
+        QTest::addColumn<std::string>("exe");
+        QTest::addColumn<std::string>("config"); // XDG_CONFIG_HOME; "<unset>"
+        QTest::addColumn<std::string>("home");
+        QTest::addColumn<std::string>("ini");
+        const auto row = [](const char* tag, std::string exe, std::string config, std::string home,
+                            std::string ini) {
+            QTest::newRow(tag) << exe << config << home << ini;
+        };
+        row("XDG_CONFIG_HOME", "/usr/bin/pairscope", "/cfg", "/home/u", "/cfg/pairscope.ini");
+        row("XDG_CONFIG_HOME with a slash", "/usr/bin/pairscope", "/cfg/", "/home/u",
+            "/cfg/pairscope.ini");
+        row("unset: ~/.config", "/usr/bin/pairscope", "<unset>", "/home/u",
+            "/home/u/.config/pairscope.ini");
+        row("empty: ~/.config", "/usr/bin/pairscope", "", "/home/u",
+            "/home/u/.config/pairscope.ini");
+        row("relative: ~/.config", "/usr/bin/pairscope", "cfg", "/home/u",
+            "/home/u/.config/pairscope.ini");
+        row("extension replaced", "/opt/a.b/viewer.bin", "/cfg", "/home/u", "/cfg/viewer.ini");
+        row("a bare name", "pairscope", "/cfg", "/home/u", "/cfg/pairscope.ini");
+        row("name not UTF-8", "/x/t\xE9\xFF", "/c\xE9", "/home/u", "/c\xE9/t\xE9\xFF.ini");
+    }
+
+    void userIniPath() {
+        QFETCH(std::string, exe);
+        QFETCH(std::string, config);
+        QFETCH(std::string, home);
+        QFETCH(std::string, ini);
+        const ScopedEnv homeEnv("HOME", home);
+        const ScopedEnv configEnv("XDG_CONFIG_HOME", config);
+        if (config == "<unset>")
+            ::unsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(Bytes(platform::UserIniPathFor(exe)), Bytes(ini));
+    }
+
+    // Beside the executable where a file lies there or the folder takes one;
+    // else, and for an executable the system does not name, the user's own.
+    void settingsFile_data() {
+        QTest::addColumn<std::string>("exe"); // in the scratch folder; "" unknown
+        QTest::addColumn<bool>("besideFile");
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::addColumn<std::string>("path"); // in the scratch folder
+        QTest::addColumn<bool>("perUser");
+        const auto row = [](const char* tag, std::string exe, bool besideFile, bool readOnly,
+                            std::string path, bool perUser) {
+            QTest::newRow(tag) << exe << besideFile << readOnly << path << perUser;
+        };
+        row("folder writable", "app/tool.bin", false, false, "app/tool.ini", false);
+        row("file beside it, folder read-only", "app/tool.bin", true, true, "app/tool.ini", false);
+        row("folder read-only", "app/tool.bin", false, true, "cfg/tool.ini", true);
+        row("folder gone", "gone/tool.bin", false, false, "cfg/tool.ini", true);
+        row("executable unknown", "", false, false, "cfg/pairscope.ini", true);
+    }
+
+    void settingsFile() {
+        QFETCH(std::string, exe);
+        QFETCH(bool, besideFile);
+        QFETCH(bool, readOnlyFolder);
+        QFETCH(std::string, path);
+        QFETCH(bool, perUser);
+        if (readOnlyFolder && !besideFile && ::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        const testsupport::ScratchFolder scratch;
+        QCOMPARE(::mkdir((scratch / "app").c_str(), 0755), 0);
+        if (besideFile)
+            QVERIFY(testsupport::WriteNewFile(scratch / "app/tool.ini", ""));
+        if (readOnlyFolder)
+            QCOMPARE(::chmod((scratch / "app").c_str(), 0555), 0);
+        const ScopedEnv config("XDG_CONFIG_HOME", scratch / "cfg");
+
+        const platform::SettingsFile file =
+            platform::SettingsFileFor(exe.empty() ? exe : scratch / exe, "pairscope");
+        ::chmod((scratch / "app").c_str(), 0755);
+        QCOMPARE(Bytes(file.path), Bytes(scratch / path));
+        QCOMPARE(file.perUser, perUser);
+    }
+
+    void makeFoldersForMakesPrivateFolders() {
+        const testsupport::ScratchFolder scratch;
+        QCOMPARE(::mkdir((scratch / "there").c_str(), 0755), 0);
+        const mode_t previous = ::umask(0);
+        platform::MakeFoldersFor(scratch / "there/new/deeper/tool.ini");
+        ::umask(previous);
+        struct stat st;
+        QCOMPARE(::stat((scratch / "there").c_str(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0755);
+        for (const char* made : {"there/new", "there/new/deeper"}) {
+            QCOMPARE(::stat((scratch / made).c_str(), &st), 0);
+            QVERIFY(S_ISDIR(st.st_mode));
+            QCOMPARE(int(st.st_mode & 07777), 0700);
+        }
+        QCOMPARE(::access((scratch / "there/new/deeper/tool.ini").c_str(), F_OK), -1);
+    }
+
     void applicationTitle_data() {
         QTest::addColumn<std::string>("exe");
         QTest::addColumn<std::string>("title");
