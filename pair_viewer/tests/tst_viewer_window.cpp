@@ -257,6 +257,54 @@ private slots:
         platform::testing::SetFileManagerCommand("");
     }
 
+    // Enter and Space press the button that has the focus, and only it;
+    // Enter in a box or a list presses none, nor does Esc.
+    void keys_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("pressed"); // "" for none
+        const auto row = [](const char* tag, const char* focus, Qt::Key key, const char* pressed) {
+            QTest::newRow(tag) << QString::fromLatin1(focus) << int(key)
+                               << QString::fromLatin1(pressed);
+        };
+        row("Enter on Explorer", "BitBtn1", Qt::Key_Enter, "BitBtn1");
+        row("Return on Explorer", "BitBtn1", Qt::Key_Return, "BitBtn1");
+        row("Return on the folder's copy", "BitBtn2", Qt::Key_Return, "BitBtn2");
+        row("Enter on the cell's copy", "BitBtn3", Qt::Key_Enter, "BitBtn3");
+        row("Space on the folder's copy", "BitBtn2", Qt::Key_Space, "BitBtn2");
+        row("Esc on the folder's copy", "BitBtn2", Qt::Key_Escape, "");
+        row("Return in verz", "verz", Qt::Key_Return, "");
+        row("Return in cut", "cut", Qt::Key_Return, "");
+        row("Return in the grid", "gitter", Qt::Key_Return, "");
+    }
+
+    void keys() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, pressed);
+        ScratchFolder root;
+        const std::string pairs = MakeFolder(root, "pairs", {"a - 1"});
+        auto form = OpenForm(root.path());
+        form->Dirlist->SetDirectory(pairs);
+        ShowAndWait(*form);
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QString seen;
+        for (QPushButton* button : {form->BitBtn1, form->BitBtn2, form->BitBtn3})
+            connect(button, &QPushButton::clicked, form.get(),
+                    [&seen, button] { seen += button->objectName(); });
+        auto* target = form->findChild<QWidget*>(focus);
+        QVERIFY(target != nullptr);
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+
+        // The file manager must not really start from a test.
+        platform::testing::SetFileManagerCommand("true");
+        QTest::keyClick(target, static_cast<Qt::Key>(key));
+        platform::testing::SetFileManagerCommand("");
+        QCOMPARE(seen, pressed);
+    }
+
     void rebuild_data() {
         QTest::addColumn<std::vector<std::string>>("files");
         QTest::addColumn<Rows>("rows");

@@ -249,8 +249,16 @@ private slots:
     }
 
     // Started with an empty argument: the window at its place; Enter and Esc
-    // do nothing; Tab leads to nach; OK renames what was typed and ends.
+    // do nothing; Tab leads to nach; OK, clicked or pressed by Enter while it
+    // has the focus, renames what was typed and ends.
+    void manualRun_data() {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("OK clicked") << false;
+        QTest::newRow("Enter on the focused OK") << true;
+    }
+
     void manualRun() {
+        QFETCH(bool, byEnter);
         const testsupport::ScratchFolder scratch;
         QVERIFY(testsupport::WriteNewFile(scratch / "a.txt", "a"));
 
@@ -278,9 +286,13 @@ private slots:
 
         QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
         QVERIFY(type("b.txt"));
-        QVERIFY(Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                         QStringLiteral("317"), QStringLiteral("82"), QStringLiteral("click"),
-                         QStringLiteral("1")}));
+        if (byEnter)
+            QVERIFY(
+                Xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Return")}));
+        else
+            QVERIFY(Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                             QStringLiteral("317"), QStringLiteral("82"), QStringLiteral("click"),
+                             QStringLiteral("1")}));
         QCOMPARE(run.Wait(15000), 0);
         // A target without folder lands in the working directory.
         QCOMPARE(ReadFile(scratch / "b.txt"), QByteArray("a"));

@@ -383,6 +383,40 @@ private slots:
         QCOMPARE(Snapshot(scratch), disk);
     }
 
+    // Enter, like Space, presses OK while it has the focus; Esc does not.
+    void keysOnOk_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("renames");
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << true;
+        QTest::newRow("Return") << int(Qt::Key_Return) << true;
+        QTest::newRow("Space") << int(Qt::Key_Space) << true;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << false;
+    }
+
+    void keysOnOk() {
+        QFETCH(int, key);
+        QFETCH(bool, renames);
+        const testsupport::ScratchFolder scratch;
+        scratch.AddFile("a.txt", "a");
+        SetArguments({});
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.von->SetText(scratch / "a.txt");
+        form.nach->SetText(scratch / "b.txt");
+        form.Button1->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), form.Button1);
+
+        const QList<testsupport::SeenBox> boxes = testsupport::RunClosingBoxes([&] {
+            QTest::keyClick(form.Button1, static_cast<Qt::Key>(key));
+            QTest::qWait(50);
+        });
+        QCOMPARE(boxes.size(), 0);
+        QCOMPARE(Snapshot(scratch), Snapshot(Tree{{renames ? "b.txt" : "a.txt", "f:a"}}));
+        QCOMPARE(form.isVisible(), !renames);
+        form.close();
+    }
+
     // What the form shows and how keys move in it.
     void formFacts() {
         SetArguments({});
@@ -397,7 +431,6 @@ private slots:
         QCOMPARE(form.Label1->text(), QStringLiteral("von"));
         QCOMPARE(form.Label2->text(), QStringLiteral("nach"));
         QCOMPARE(form.Button1->text(), QStringLiteral("OK"));
-        QVERIFY(!form.Button1->autoDefault());
         QVERIFY(!form.Button1->isDefault());
         QCOMPARE(form.von->geometry(), QRect(40, 15, 321, 21));
         QCOMPARE(form.nach->geometry(), QRect(40, 40, 321, 21));
