@@ -23,6 +23,9 @@ constexpr std::string_view kRenameRefused = "Fehler beim Umbenennen! ";
 // Where the window stands on the screen as designed.
 constexpr int kLeft = 221;
 constexpr int kTop = 177;
+// The designed size, frame and title bar included.
+constexpr int kWidth = 719;
+constexpr int kHeight = 390;
 
 } // namespace
 
@@ -43,6 +46,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Dirlist->SetFileList(Filelist);
     Drive->SetDirList(Dirlist);
 
+    platform::SetOuterSize(this, kWidth, kHeight);
     platform::PrepareForm(this, kLeft, kTop);
 }
 

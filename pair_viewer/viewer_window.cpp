@@ -24,6 +24,9 @@ namespace {
 
 constexpr int kFormLeft = 221;
 constexpr int kFormTop = 162;
+// The designed size, frame and title bar included.
+constexpr int kFormWidth = 713;
+constexpr int kFormHeight = 378;
 constexpr int kDirlistItemHeight = 16;
 constexpr int kFilelistItemHeight = 13;
 constexpr int kLeftColWidth = 120;
@@ -75,6 +78,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     Dirlist->SetFileList(Filelist);
     Drive->SetDirList(Dirlist);
 
+    // Before the start folder's rebuild, which sets the width again.
+    platform::SetOuterSize(this, kFormWidth, kFormHeight);
     FormCreate();
 
     Dirlist->setFocus();

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under X: started in a folder of numbered files, one click
-// on "Ausführung" renames them.
+// on "Ausführung" renames them. Under a real window manager the first window
+// has its designed outer size.
 
 #include "end_to_end.h"
 #include "test_support.h"
+#include "window_manager.h"
 
 #include <QTest>
 
@@ -25,6 +27,7 @@ class TestDigitpeelEndToEnd : public QObject {
 
 private slots:
     void renamesTheFolderItStartsIn();
+    void firstWindowHasItsOuterSizeUnderAWindowManager();
 };
 
 void TestDigitpeelEndToEnd::renamesTheFolderItStartsIn() {
@@ -73,6 +76,29 @@ void TestDigitpeelEndToEnd::renamesTheFolderItStartsIn() {
         QCOMPARE(QByteArray::fromStdString(dir.Read(renamed)),
                  QByteArray::fromStdString("content of " + name));
     QCOMPARE(program.process().state(), QProcess::Running);
+}
+
+// The designed size is the outer one, frame and title bar included.
+void TestDigitpeelEndToEnd::firstWindowHasItsOuterSizeUnderAWindowManager() {
+    QVERIFY2(!qgetenv("DISPLAY").isEmpty(), "no X display");
+    ScratchFolder dir;
+    const testsupport::TwmSession twm(dir.path());
+    QVERIFY2(twm.running(), twm.error().c_str());
+
+    testsupport::StartedProgram program(testsupport::BuiltProgram("digitpeel"), dir.path());
+    QVERIFY2(program.started(), "digitpeel did not start");
+    const QString window =
+        testsupport::WaitForWindowOf(program.process().processId(), "^Zahlen löschen!$");
+    QVERIFY2(!window.isEmpty(), "no window captioned \"Zahlen löschen!\" came up");
+
+    const QSize outer(719, 390);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::OuterSizeOf(window.toULong()), outer, kTimeoutMs);
+    // A frame that is really there, and no later change undoes the size.
+    const auto geometry = testsupport::WindowGeometry(window);
+    QVERIFY(geometry.at("WIDTH").toInt() < outer.width());
+    QVERIFY(geometry.at("HEIGHT").toInt() < outer.height());
+    QTest::qWait(300);
+    QCOMPARE(testsupport::OuterSizeOf(window.toULong()), outer);
 }
 
 QTEST_GUILESS_MAIN(TestDigitpeelEndToEnd)

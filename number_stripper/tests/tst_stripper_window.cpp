@@ -166,7 +166,9 @@ void TestStripperWindow::layout() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
     QCOMPARE(form.pos(), QPoint(221, 177));
-    QCOMPARE(form.size(), QSize(719, 390));
+    // Frame and title bar included: the offscreen platform draws a thin one.
+    QVERIFY(form.frameGeometry().height() > form.height());
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(719, 390));
 
     auto* widget = form.findChild<QWidget*>(control);
     QVERIFY(widget != nullptr);

@@ -2,14 +2,14 @@
 // The real program under X: a copy of it beside its own settings file opens
 // the stored folder of pairs, changes folder by keyboard, and a close request
 // stores the new folder and leaves the rest of the file alone. Under a real
-// window manager the first window already has its outer width.
+// window manager the first window already has its outer size.
 
 #include "end_to_end.h"
 #include "test_support.h"
+#include "window_manager.h"
 
 #include <QFile>
 #include <QImage>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <X11/Xlib.h>
@@ -25,8 +25,6 @@ using testsupport::Xdotool;
 namespace {
 
 constexpr int kTimeoutMs = 20000;
-// What twm puts on the root window when it takes over the screen.
-constexpr const char* kTwmIsUp = "_MIT_PRIORITY_COLORS";
 
 QByteArray Q(const std::string& s) {
     return QByteArray::fromStdString(s);
@@ -51,75 +49,6 @@ bool RequestClose(unsigned long window) {
     return sent != 0;
 }
 
-// Whether the root window carries the property `name`.
-bool RootHasProperty(const char* name) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    bool found = false;
-    const Atom atom = XInternAtom(display, name, True);
-    if (atom != None) {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, 0, False,
-                               AnyPropertyType, &type, &format, &items, &after, &data) == Success)
-            found = type != None;
-        if (data != nullptr)
-            XFree(data);
-    }
-    XCloseDisplay(display);
-    return found;
-}
-
-// Takes the property `name` off the root window: the server keeps it after
-// the program that set it has ended.
-void DeleteRootProperty(const char* name) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return;
-    const Atom atom = XInternAtom(display, name, True);
-    if (atom != None)
-        XDeleteProperty(display, DefaultRootWindow(display), atom);
-    XCloseDisplay(display);
-}
-
-// The window manager's frame around `window`: its ancestor right below the
-// root; 0 while no window manager has taken the window into a frame.
-unsigned long FrameOf(Display* display, unsigned long window) {
-    Window current = window;
-    for (;;) {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, current, &root, &parent, &children, &count) == 0)
-            return 0;
-        if (children != nullptr)
-            XFree(children);
-        if (parent == root)
-            return current == window ? 0 : current;
-        current = parent;
-    }
-}
-
-// The width of `window` with everything the window manager drew around it
-// (its frame's border included); -1 while it has no frame.
-int OuterWidthOf(unsigned long window) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return -1;
-    int width = -1;
-    XWindowAttributes frame{};
-    const unsigned long id = FrameOf(display, window);
-    if (id != 0 && XGetWindowAttributes(display, id, &frame) != 0)
-        width = frame.width + 2 * frame.border_width;
-    XCloseDisplay(display);
-    return width;
-}
-
 // Whether some pixel of `area` is dark, as the letters of a cell are.
 bool HasDarkPixel(const QImage& image, QRect area) {
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -136,8 +65,8 @@ class TestPairscopeEndToEnd : public QObject {
 
 private slots:
     void opensTheStoredFolderAndStoresTheLastOne();
-    void firstWindowHasItsOuterWidthUnderAWindowManager_data();
-    void firstWindowHasItsOuterWidthUnderAWindowManager();
+    void firstWindowHasItsOuterSizeUnderAWindowManager_data();
+    void firstWindowHasItsOuterSizeUnderAWindowManager();
 };
 
 void TestPairscopeEndToEnd::opensTheStoredFolderAndStoresTheLastOne() {
@@ -204,18 +133,19 @@ void TestPairscopeEndToEnd::opensTheStoredFolderAndStoresTheLastOne() {
     QCOMPARE(dir.Read("app/pairscope.ini"), std::string("<missing>"));
 }
 
-void TestPairscopeEndToEnd::firstWindowHasItsOuterWidthUnderAWindowManager_data() {
+void TestPairscopeEndToEnd::firstWindowHasItsOuterSizeUnderAWindowManager_data() {
     QTest::addColumn<bool>("pairs");
-    QTest::addColumn<int>("width");
-    QTest::newRow("folder of pairs") << true << 713;
-    QTest::newRow("folder without pairs") << false << 400;
+    QTest::addColumn<QSize>("outer");
+    QTest::newRow("folder of pairs") << true << QSize(713, 378);
+    QTest::newRow("folder without pairs") << false << QSize(400, 378);
 }
 
-// The start folder is entered while the window is built, before it is shown
-// and before the window manager has given it a frame.
-void TestPairscopeEndToEnd::firstWindowHasItsOuterWidthUnderAWindowManager() {
+// The designed size is the outer one, title bar included. The start folder is
+// entered while the window is built, before it is shown and before the window
+// manager has given it a frame.
+void TestPairscopeEndToEnd::firstWindowHasItsOuterSizeUnderAWindowManager() {
     QFETCH(bool, pairs);
-    QFETCH(int, width);
+    QFETCH(QSize, outer);
     const QByteArray bin = qgetenv("TIDY_BIN_DIR");
     QVERIFY2(!bin.isEmpty(), "TIDY_BIN_DIR is not set");
     QVERIFY2(!qgetenv("DISPLAY").isEmpty(), "no X display");
@@ -232,30 +162,10 @@ void TestPairscopeEndToEnd::firstWindowHasItsOuterWidthUnderAWindowManager() {
     QCOMPARE(::chmod(program.c_str(), 0755), 0);
     dir.AddFile("app/pairscope.ini", "[Start]\nPath=" + (dir / "start") + "\n");
 
-    // twm places new windows itself only when told to (it would wait for the
-    // mouse), and the display has only the server's built-in core font.
-    dir.AddFile("twmrc", "RandomPlacement\nTitleFont \"fixed\"\nResizeFont \"fixed\"\n"
-                         "MenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
-    QProcess twm;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LC_ALL", "C");
-    twm.setProcessEnvironment(environment);
-    twm.setProcessChannelMode(QProcess::ForwardedChannels);
-    twm.start("twm", {"-f", QString::fromStdString(dir / "twmrc")});
-    if (!twm.waitForStarted(kTimeoutMs))
-        QFAIL("twm did not start (tools/deps installs it)");
-    const auto stopTwm = qScopeGuard([&] {
-        twm.terminate();
-        if (!twm.waitForFinished(kTimeoutMs))
-            twm.kill();
-        twm.waitForFinished();
-        DeleteRootProperty(kTwmIsUp);
-    });
     // Started before the program, as a desktop's would be: the program then
     // must not come up before twm has taken over the screen.
-    QTRY_VERIFY_WITH_TIMEOUT(RootHasProperty(kTwmIsUp) || twm.state() == QProcess::NotRunning,
-                             kTimeoutMs);
-    QVERIFY2(twm.state() == QProcess::Running, "twm ended at once");
+    const testsupport::TwmSession twm(dir.path());
+    QVERIFY2(twm.running(), twm.error().c_str());
 
     testsupport::StartedProgram run(program, dir / "app");
     QVERIFY2(run.started(), "the viewer did not start");
@@ -263,11 +173,13 @@ void TestPairscopeEndToEnd::firstWindowHasItsOuterWidthUnderAWindowManager() {
         testsupport::WaitForWindowOf(run.process().processId(), "^Verzeichnis anzeigen$");
     QVERIFY2(!window.isEmpty(), "no window captioned \"Verzeichnis anzeigen\" came up");
 
-    QTRY_COMPARE_WITH_TIMEOUT(OuterWidthOf(window.toULong()), width, kTimeoutMs);
-    // A frame that is really there, and no later change undoes the width.
-    QVERIFY(WindowGeometry(window)["WIDTH"].toInt() < width);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::OuterSizeOf(window.toULong()), outer, kTimeoutMs);
+    // A frame that is really there, and no later change undoes the size.
+    const auto geometry = WindowGeometry(window);
+    QVERIFY(geometry.at("WIDTH").toInt() < outer.width());
+    QVERIFY(geometry.at("HEIGHT").toInt() < outer.height());
     QTest::qWait(300);
-    QCOMPARE(OuterWidthOf(window.toULong()), width);
+    QCOMPARE(testsupport::OuterSizeOf(window.toULong()), outer);
 }
 
 QTEST_GUILESS_MAIN(TestPairscopeEndToEnd)

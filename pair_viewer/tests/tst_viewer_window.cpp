@@ -389,6 +389,35 @@ private slots:
         QCOMPARE(clicks.count(), 0);
     }
 
+    // The designed size is the outer one, frame and title bar included; the
+    // start folder's rebuild, done before the window has a frame, sets the
+    // width and keeps the height.
+    void firstWindowHasItsOuterSize_data() {
+        QTest::addColumn<std::vector<std::string>>("files"); // of the start folder
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QSize>("outer");
+        QTest::newRow("no start folder")
+            << std::vector<std::string>{"a - 1"} << false << QSize(713, 378);
+        QTest::newRow("start folder with pairs")
+            << std::vector<std::string>{"a - 1"} << true << QSize(713, 378);
+        QTest::newRow("start folder without pairs")
+            << std::vector<std::string>{"a"} << true << QSize(400, 378);
+    }
+
+    void firstWindowHasItsOuterSize() {
+        QFETCH(std::vector<std::string>, files);
+        QFETCH(bool, stored);
+        QFETCH(QSize, outer);
+        ScratchFolder root;
+        const std::string start = MakeFolder(root, "start", files);
+        if (stored)
+            WriteIni("[Start]\nPath=" + start + "\n");
+        auto form = OpenForm(root.path());
+        ShowAndWait(*form);
+        QVERIFY(form->frameGeometry().height() > form->height());
+        QTRY_COMPARE(form->frameGeometry().size(), outer);
+    }
+
     void rebuildSetsWidthTheUserChanged() {
         ScratchFolder root;
         const std::string pairs = MakeFolder(root, "pairs", {"a - b"});

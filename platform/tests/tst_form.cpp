@@ -111,6 +111,40 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(form.width(), 380);
     }
+
+    // The outer size holds whether it is set before the window has a frame or
+    // after; a width set before the frame comes keeps the height.
+    void outerSize_data() {
+        QTest::addColumn<bool>("beforeShow");
+        QTest::addColumn<int>("laterWidth"); // 0: none
+        QTest::addColumn<QSize>("outer");
+        QTest::newRow("after show") << false << 0 << QSize(450, 300);
+        QTest::newRow("before show") << true << 0 << QSize(450, 300);
+        QTest::newRow("before show, then a width") << true << 500 << QSize(500, 300);
+        QTest::newRow("after show, then a width") << false << 500 << QSize(500, 300);
+    }
+
+    void outerSize() {
+        QFETCH(bool, beforeShow);
+        QFETCH(int, laterWidth);
+        QFETCH(QSize, outer);
+        QWidget form;
+        form.resize(300, 200);
+        const auto show = [&] {
+            form.show();
+            return QTest::qWaitForWindowExposed(&form);
+        };
+        if (!beforeShow)
+            QVERIFY(show());
+        platform::SetOuterSize(&form, 450, 300);
+        if (laterWidth != 0)
+            platform::SetOuterWidth(&form, laterWidth);
+        if (beforeShow)
+            QVERIFY(show());
+        QVERIFY(form.frameGeometry().width() > form.width());
+        QVERIFY(form.frameGeometry().height() > form.height());
+        QTRY_COMPARE(form.frameGeometry().size(), outer);
+    }
 };
 
 QTEST_MAIN(TestForm)

@@ -11,28 +11,41 @@ namespace platform {
 
 namespace {
 
-int FrameWidth(const QWidget* window) {
-    return window->frameGeometry().width() - window->geometry().width();
+// What the window manager draws around the client area, as far as it has
+// told; zero without a frame.
+QSize FrameSize(const QWidget* window) {
+    return window->frameGeometry().size() - window->geometry().size();
+}
+
+bool HasFrame(const QWidget* window) {
+    const QSize frame = FrameSize(window);
+    return frame.width() > 0 || frame.height() > 0;
 }
 
 // A window sized before it is first shown has no frame yet: the window
 // manager adds one only when it takes the mapped window into its own. This
-// keeps the outer width asked for then and sets it once more as soon as a
-// frame shows up; without a window manager none ever does, and the client
-// width stays the width.
-class PendingOuterWidth : public QObject {
+// keeps the outer width and height asked for then and sets them once more as
+// soon as a frame shows up; without a window manager none ever does, and the
+// client size stays the size.
+class PendingOuterSize : public QObject {
 public:
-    explicit PendingOuterWidth(QWidget* window) : QObject(window), window_(window) {
+    explicit PendingOuterSize(QWidget* window) : QObject(window), window_(window) {
         window->installEventFilter(this);
     }
 
-    void Set(std::optional<int> width) { width_ = width; }
+    void SetWidth(std::optional<int> width) { width_ = width; }
+    void SetHeight(std::optional<int> height) { height_ = height; }
 
-    static PendingOuterWidth* Of(QWidget* window) {
+    static PendingOuterSize* Of(QWidget* window) {
         for (QObject* child : window->children())
-            if (auto* pending = dynamic_cast<PendingOuterWidth*>(child))
+            if (auto* pending = dynamic_cast<PendingOuterSize*>(child))
                 return pending;
         return nullptr;
+    }
+
+    static PendingOuterSize* For(QWidget* window) {
+        PendingOuterSize* pending = Of(window);
+        return pending != nullptr ? pending : new PendingOuterSize(window);
     }
 
 protected:
@@ -40,22 +53,23 @@ protected:
         // The window manager taking the window into its frame moves it (and
         // may resize it); by then the frame is known.
         const QEvent::Type type = event->type();
-        if (!width_ || watched != window_ ||
+        if ((!width_ && !height_) || watched != window_ ||
             (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) ||
-            !window_->isVisible())
+            !window_->isVisible() || !HasFrame(window_))
             return false;
-        const int frame = FrameWidth(window_);
-        if (frame <= 0)
-            return false;
-        const int width = *width_;
+        const QSize frame = FrameSize(window_);
+        const int width = width_ ? *width_ - frame.width() : window_->width();
+        const int height = height_ ? *height_ - frame.height() : window_->height();
         width_.reset();
-        window_->resize(width - frame, window_->height());
+        height_.reset();
+        window_->resize(width, height);
         return false;
     }
 
 private:
     QWidget* window_;
     std::optional<int> width_;
+    std::optional<int> height_;
 };
 
 } // namespace
@@ -82,17 +96,28 @@ void PrepareForm(QWidget* form, int left, int top) {
 }
 
 void SetOuterWidth(QWidget* window, int width) {
-    const int frame = FrameWidth(window);
-    PendingOuterWidth* pending = PendingOuterWidth::Of(window);
-    if (frame > 0) {
-        if (pending != nullptr)
-            pending->Set(std::nullopt);
+    if (HasFrame(window)) {
+        if (PendingOuterSize* pending = PendingOuterSize::Of(window))
+            pending->SetWidth(std::nullopt);
     } else {
-        if (pending == nullptr)
-            pending = new PendingOuterWidth(window);
-        pending->Set(width);
+        PendingOuterSize::For(window)->SetWidth(width);
     }
-    window->resize(width - frame, window->height());
+    window->resize(width - FrameSize(window).width(), window->height());
+}
+
+void SetOuterSize(QWidget* window, int width, int height) {
+    if (HasFrame(window)) {
+        if (PendingOuterSize* pending = PendingOuterSize::Of(window)) {
+            pending->SetWidth(std::nullopt);
+            pending->SetHeight(std::nullopt);
+        }
+    } else {
+        PendingOuterSize* pending = PendingOuterSize::For(window);
+        pending->SetWidth(width);
+        pending->SetHeight(height);
+    }
+    const QSize frame = FrameSize(window);
+    window->resize(width - frame.width(), height - frame.height());
 }
 
 } // namespace platform

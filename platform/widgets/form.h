@@ -2,7 +2,7 @@
 #pragma once
 // What every window of the three programs shares: the form font, labels that
 // take the width their text needs, the designed place on the screen, outer
-// widths, and the program's start.
+// sizes, and the program's start.
 
 #include <QApplication>
 #include <QWidget>
@@ -25,6 +25,12 @@ void PrepareForm(QWidget* form, int left, int top);
 /// set while there is no frame yet (before the window is first shown) is set
 /// once more when the window manager gives the shown window its frame.
 void SetOuterWidth(QWidget* window, int width);
+
+/// Sets the window's outer size (frame and title bar included) in the same
+/// way: without a frame the client size, and once more when the window
+/// manager gives the shown window its frame. A later SetOuterWidth before
+/// that keeps the height asked for here.
+void SetOuterSize(QWidget* window, int width, int height);
 
 /// The common start: initialise the toolkit, create the main window, run the
 /// event loop until it is closed; always returns 0.
