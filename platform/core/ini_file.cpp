@@ -405,7 +405,8 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
             throw fail();
         return;
     }
-    // Renaming over a folder, device or pipe would destroy it.
+    // A folder, device or pipe would be destroyed by either way of writing;
+    // a write-protected file is left as it is.
     if (!S_ISREG(st.st_mode) || WriteProtected(*target, st))
         throw fail();
 
