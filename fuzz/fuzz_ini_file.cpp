@@ -163,8 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view newMiddle =
         std::string_view(after).substr(head, after.size() - head - tail);
     if (present) {
-        FUZZ_CHECK(oldMiddle.find('\n') == std::string_view::npos);
-        FUZZ_CHECK(newMiddle.find('\n') == std::string_view::npos);
+        FUZZ_CHECK(oldMiddle.find_first_of("\r\n") == std::string_view::npos);
+        FUZZ_CHECK(newMiddle.find_first_of("\r\n") == std::string_view::npos);
     } else {
         FUZZ_CHECK(oldMiddle.empty());
     }

@@ -395,6 +395,25 @@ private slots:
 
     // A write that cannot be done says where, in exactly these words, and
     // leaves the old file and no temporary file behind.
+    // A section name is trimmed when the file is read, so one with blanks at
+    // its ends could be written but never found again: it is refused.
+    void sectionThatCannotBeFoundAgain_data() {
+        QTest::addColumn<std::string>("section");
+        QTest::newRow("blank only") << std::string(" ");
+        QTest::newRow("leading blank") << std::string(" Start");
+        QTest::newRow("trailing tab") << std::string("Start\t");
+    }
+
+    void sectionThatCannotBeFoundAgain() {
+        QFETCH(std::string, section);
+        const testsupport::ScratchFolder scratch;
+        const std::string old = "[Start]\nPath=/old\n";
+        QVERIFY(testsupport::WriteNewFile(scratch / "tool.ini", old));
+        platform::IniFile ini(scratch / "tool.ini");
+        QVERIFY_THROWS_EXCEPTION(platform::Error, ini.WriteString(section, "Path", "/x"));
+        QCOMPARE(Bytes(testsupport::ReadFile(scratch / "tool.ini")), Bytes(old));
+    }
+
     void failedWrite_data() {
         QTest::addColumn<std::string>("fileName"); // inside the scratch folder
         QTest::addColumn<std::string>("value");
