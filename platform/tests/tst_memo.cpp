@@ -68,7 +68,7 @@ QPoint PointOf(const Memo& memo, int line, int column) {
     const QFontMetrics metrics(memo.font());
     const int row = line - memo.FirstVisibleLine();
     return {4 + column * metrics.horizontalAdvance(QLatin1Char('x')) + 1,
-            4 + row * metrics.lineSpacing() + metrics.lineSpacing() / 2};
+            4 + row * memo.LineHeight() + memo.LineHeight() / 2};
 }
 
 } // namespace

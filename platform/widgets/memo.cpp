@@ -334,7 +334,16 @@ QString Memo::DisplayLine(int index) const {
 }
 
 int Memo::LineHeight() const {
-    return std::max(1, fontMetrics().lineSpacing());
+    // The height a text document gives each line, so that the document that
+    // typing makes shows the lines where they were.
+    if (lineHeight_ == 0) {
+        QTextLayout layout(QStringLiteral("X"), font());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        lineHeight_ = std::max(1, qCeil(line.height()));
+    }
+    return lineHeight_;
 }
 
 int Memo::FullRowsInView() const {
@@ -424,6 +433,8 @@ void Memo::EnsureCursorVisible() {
 }
 
 void Memo::paintEvent(QPaintEvent*) {
+    if (editor_)
+        return; // the document covers the lines
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     const int height = LineHeight();
@@ -642,6 +653,7 @@ void Memo::focusOutEvent(QFocusEvent* event) {
 void Memo::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        lineHeight_ = 0;
         contentWidth_ = 0;
         MeasureLine(static_cast<int>(longest_));
         UpdateScrollBars();

@@ -77,6 +77,9 @@ public:
     void SetCursorPosition(Position position, bool keepAnchor = false);
     /// The first line in view.
     int FirstVisibleLine() const;
+    /// The height of a line on screen, in pixels: what a text document gives
+    /// a line in the memo's font.
+    int LineHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -99,7 +102,6 @@ private:
 
     int ShownCount() const { return static_cast<int>(shown_); }
     QString DisplayLine(int index) const;
-    int LineHeight() const;
     int FullRowsInView() const;
     void LayOut(QTextLayout& layout, int index) const;
     Position PositionAt(const QPoint& point) const;
@@ -121,6 +123,7 @@ private:
     bool showQueued_ = false;
     bool forwarding_ = false;
     int contentWidth_ = 0; ///< widest line measured so far, in pixels
+    mutable int lineHeight_ = 0; ///< 0 until measured for the current font
     Position anchor_;
     Position cursor_;
     QPlainTextEdit* editor_ = nullptr;
