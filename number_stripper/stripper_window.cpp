@@ -51,6 +51,7 @@ void TForm1::Button1Click() {
         Memo->ClearLines();
         // One read of the list; the memo shows the lines when the handler is done.
         const std::vector<std::string>& names = Filelist->Items();
+        Memo->ReserveLines(names.size());
         for (const std::string& name : names)
             Memo->AppendLine(StripLeadingNumber(name));
     });

@@ -78,7 +78,7 @@ QByteArrayList Sorted(QByteArrayList list) {
 QByteArrayList Lines(const platform::Memo& memo) {
     QByteArrayList out;
     for (int i = 0; i < memo.LineCount(); ++i)
-        out << QByteArray::fromStdString(memo.Line(i));
+        out << QByteArray(memo.Line(i).data(), qsizetype(memo.Line(i).size()));
     return out;
 }
 

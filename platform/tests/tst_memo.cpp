@@ -105,7 +105,7 @@ private slots:
         memo.SetText(QStringLiteral("Memo"));
         QCOMPARE(memo.Text(), QStringLiteral("Memo"));
         QCOMPARE(memo.LineCount(), 1);
-        QCOMPARE(memo.Line(0), std::string("Memo"));
+        QCOMPARE(memo.Line(0), std::string_view("Memo"));
         memo.ClearLines();
         QCOMPARE(memo.Text(), QString());
         QCOMPARE(memo.LineCount(), 0);
@@ -145,7 +145,28 @@ private slots:
         QCOMPARE(memo.Text(), Joined(shown));
         QCOMPARE(memo.LineCount(), int(shown.size()));
         for (int i = 0; i < shown.size(); ++i)
-            QCOMPARE(memo.Line(i), shown[i].toStdString());
+            QCOMPARE(std::string(memo.Line(i)), shown[i].toStdString());
+    }
+
+    // Long lines keep their bytes, whether they share storage with others
+    // or need more than the usual share; also after clearing.
+    void longLinesKeepTheirBytes() {
+        const std::vector<std::string> lines = {std::string(600000, 'a'),
+                                                std::string(600000, 'b'),
+                                                std::string(3000000, 'c'),
+                                                "",
+                                                "d",
+                                                std::string(1048576, 'e'),
+                                                "f"};
+        Memo memo;
+        for (int round = 0; round < 2; ++round) {
+            memo.ClearLines();
+            for (const std::string& line : lines)
+                memo.AppendLine(line);
+            QCOMPARE(memo.LineCount(), int(lines.size()));
+            for (int i = 0; i < memo.LineCount(); ++i)
+                QVERIFY2(memo.Line(i) == lines[std::size_t(i)], qPrintable(QString::number(i)));
+        }
     }
 
     // Each added line is one line of the box: empty lines are not lost at the
@@ -207,9 +228,9 @@ private slots:
         Memo memo;
         ShowWithLines(memo, {});
         memo.AppendLine(line);
-        QCOMPARE(memo.Line(0), line); // before it is shown
+        QCOMPARE(std::string(memo.Line(0)), line); // before it is shown
         memo.ShowNewLines();
-        QCOMPARE(memo.Line(0), line);
+        QCOMPARE(std::string(memo.Line(0)), line);
         QCOMPARE(memo.Text(), shown);
 
         QTest::keyClick(&memo, Qt::Key_End);
@@ -217,7 +238,7 @@ private slots:
         QVERIFY(memo.IsEditing());
         QCOMPARE(memo.Text(), shown + QLatin1Char('!'));
         QCOMPARE(memo.findChild<QPlainTextEdit*>()->document()->blockCount(), 1);
-        QCOMPARE(memo.Line(0), line);
+        QCOMPARE(std::string(memo.Line(0)), line);
     }
 
     // The horizontal range fits the widest line: first the one with the most
@@ -401,7 +422,7 @@ private slots:
         QVERIFY(memo.IsEditing());
         QCOMPARE(memo.Text(), text);
         QCOMPARE(memo.LineCount(), 4);
-        QCOMPARE(memo.Line(1), std::string("02 Zwei.mp3"));
+        QCOMPARE(memo.Line(1), std::string_view("02 Zwei.mp3"));
 
         // Now a text box: Ctrl+A and Ctrl+C take what it holds.
         QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
@@ -537,7 +558,7 @@ private slots:
                 memo.AppendLine("Datei " + std::to_string(i) + ".mp3");
         });
         QCOMPARE(memo.LineCount(), kLines);
-        QCOMPARE(memo.Line(54321), std::string("Datei 54321.mp3"));
+        QCOMPARE(memo.Line(54321), std::string_view("Datei 54321.mp3"));
         const int rows = memo.verticalScrollBar()->pageStep();
         QCOMPARE(memo.verticalScrollBar()->maximum(), kLines - rows);
         QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);

@@ -20,6 +20,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -28,6 +29,9 @@ namespace platform {
 namespace {
 
 constexpr int kMargin = 4; // around the text, as a text document has it
+// Big enough that a block holds thousands of lines; its pages are touched
+// only as lines fill them.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 // Keys that change the text of a text box. The first one turns the memo into
 // a document; moving, selecting and copying never do.
@@ -205,6 +209,12 @@ void Memo::ClearLines() {
             setFocus(Qt::OtherFocusReason);
     }
     lines_.clear();
+    // One block stays for the next lines; a big run's others go.
+    if (!blocks_.empty()) {
+        blocks_.resize(1);
+        free_ = blocks_.front().get();
+        blockFree_ = kBlockBytes; // the first block may be larger, never smaller
+    }
     shown_ = 0;
     longest_ = 0;
     contentWidth_ = 0;
@@ -216,10 +226,28 @@ void Memo::ClearLines() {
     Changed();
 }
 
-void Memo::AppendLine(std::string line) {
+void Memo::ReserveLines(std::size_t count) {
+    lines_.reserve(count);
+}
+
+void Memo::AppendLine(std::string_view line) {
+    if (line.size() > blockFree_) {
+        // A line longer than a block gets a block of its own; the rest of the
+        // last block is given up.
+        const std::size_t bytes = std::max(kBlockBytes, line.size());
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+        free_ = blocks_.back().get();
+        blockFree_ = bytes;
+    }
+    char* at = free_;
+    if (!line.empty()) {
+        std::memcpy(at, line.data(), line.size());
+        free_ += line.size();
+        blockFree_ -= line.size();
+    }
     if (lines_.empty() || line.size() > lines_[longest_].size())
         longest_ = lines_.size();
-    lines_.push_back(std::move(line));
+    lines_.emplace_back(at, line.size());
     if (!showQueued_) {
         showQueued_ = true;
         QMetaObject::invokeMethod(this, &Memo::ShowNewLines, Qt::QueuedConnection);

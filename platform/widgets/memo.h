@@ -14,7 +14,9 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QPlainTextEdit;
@@ -34,10 +36,13 @@ public:
     /// Empties the box at once, whatever it shows (also designed text, or the
     /// document the user typed into), and forgets the lines appended so far.
     void ClearLines();
-    /// Appends one line (exact bytes). It is shown as ToDisplayLine gives it,
-    /// one line on screen whatever it holds, when control returns to the
-    /// event loop (or at ShowNewLines).
-    void AppendLine(std::string line);
+    /// Appends a copy of one line (exact bytes). It is shown as ToDisplayLine
+    /// gives it, one line on screen whatever it holds, when control returns
+    /// to the event loop (or at ShowNewLines).
+    void AppendLine(std::string_view line);
+    /// Makes room for `count` lines in all, so that appending them does not
+    /// move the index of lines again and again; a hint, never required.
+    void ReserveLines(std::size_t count);
     /// Replaces the lines by the lines of `text` (split at "\n", each stored
     /// as UTF-8) and shows them at once.
     void SetText(const QString& text);
@@ -45,7 +50,8 @@ public:
     /// The lines appended since the last ClearLines (exact bytes), shown or
     /// not; what the user types does not change them.
     int LineCount() const { return static_cast<int>(lines_.size()); }
-    const std::string& Line(int index) const { return lines_.at(static_cast<std::size_t>(index)); }
+    /// Valid until the next ClearLines.
+    std::string_view Line(int index) const { return lines_.at(static_cast<std::size_t>(index)); }
 
     /// What the box shows, lines joined by "\n": the shown lines in their
     /// display form, or the document once the user has typed.
@@ -117,12 +123,18 @@ private:
     /// before editing, whatever place the document took in the focus chain.
     bool LeaveByTab(bool next);
 
-    std::vector<std::string> lines_;
+    // The lines lie back to back in blocks that never move, and lines_ points
+    // into them: a line costs its bytes and one view, not a string and its
+    // allocation each.
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;      ///< where the next line's bytes go
+    std::size_t blockFree_ = 0; ///< bytes left from free_ to the end of its block
+    std::vector<std::string_view> lines_;
     std::size_t shown_ = 0;   ///< lines_[0, shown_) are known to the screen
     std::size_t longest_ = 0; ///< the line with the most bytes among those appended
     bool showQueued_ = false;
     bool forwarding_ = false;
-    int contentWidth_ = 0; ///< widest line measured so far, in pixels
+    int contentWidth_ = 0;       ///< widest line measured so far, in pixels
     mutable int lineHeight_ = 0; ///< 0 until measured for the current font
     Position anchor_;
     Position cursor_;
