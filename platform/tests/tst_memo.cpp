@@ -381,6 +381,27 @@ private slots:
         QVERIFY(!memo.IsEditing());
     }
 
+    // A drag held below the lines goes on selecting and scrolling.
+    void dragBelowTheLinesScrolls() {
+        Memo memo;
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        ShowWithLines(memo, lines);
+        QTest::mousePress(memo.viewport(), Qt::LeftButton, {}, PointOf(memo, 0, 0));
+        const QPoint below(20, memo.viewport()->height() + 10);
+        QTest::mouseMove(memo.viewport(), below);
+        const int first = memo.FirstVisibleLine();
+        QTRY_VERIFY(memo.FirstVisibleLine() > first + 5);
+        QTest::mouseRelease(memo.viewport(), Qt::LeftButton, {}, below);
+        const int stopped = memo.FirstVisibleLine();
+        QTest::qWait(200);
+        QCOMPARE(memo.FirstVisibleLine(), stopped);
+        QCOMPARE(memo.AnchorPosition(), (Position{0, 0}));
+        QVERIFY(memo.CursorPosition().line >= stopped);
+        QVERIFY(memo.SelectedText().startsWith(QStringLiteral("line 0\nline 1\n")));
+    }
+
     // Typing keeps the lines, then the box behaves as a text box; the lines
     // the program added are still its lines.
     void typing_data() {

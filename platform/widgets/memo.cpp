@@ -634,8 +634,35 @@ void Memo::mousePressEvent(QMouseEvent* event) {
 }
 
 void Memo::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton)
-        SetCursorPosition(PositionAt(event->position().toPoint()), true);
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    dragPoint_ = event->position().toPoint();
+    SetCursorPosition(PositionAt(dragPoint_), true);
+    // Held above or below the lines, the selection goes on growing, as in
+    // any text box, without the mouse having to move.
+    if (viewport()->rect().contains(dragPoint_))
+        dragTimer_.stop();
+    else if (!dragTimer_.isActive())
+        dragTimer_.start(50, this);
+}
+
+void Memo::mouseReleaseEvent(QMouseEvent* event) {
+    dragTimer_.stop();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::LeftButton && anchor_ != cursor_ && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+void Memo::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != dragTimer_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || editor_) {
+        dragTimer_.stop();
+        return;
+    }
+    SetCursorPosition(PositionAt(dragPoint_), true);
 }
 
 void Memo::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -11,6 +11,8 @@
 // so the user cannot undo it away.
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
 #include <QString>
 
 #include <cstddef>
@@ -93,6 +95,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -136,6 +140,8 @@ private:
     bool forwarding_ = false;
     int contentWidth_ = 0;       ///< widest line measured so far, in pixels
     mutable int lineHeight_ = 0; ///< 0 until measured for the current font
+    QBasicTimer dragTimer_;      ///< a drag held outside the lines scrolls on
+    QPoint dragPoint_;
     Position anchor_;
     Position cursor_;
     QPlainTextEdit* editor_ = nullptr;
