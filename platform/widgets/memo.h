@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A multi-line text box that collects lines, drawn straight from its vector of
-// lines: appending a line costs a vector push and nothing in Qt, the screen
-// catches up once when control returns to the event loop, and only the lines
-// in view are ever laid out. Long lines scroll sideways; nothing wraps.
+// A multi-line text box that collects lines, drawn straight from its store of
+// lines: appending a line costs a copy of its bytes and a vector push, nothing
+// in Qt; the screen catches up once when control returns to the event loop,
+// and only the lines in view are ever laid out. Long lines scroll sideways;
+// nothing wraps.
 //
 // The user may select, copy and type. The first change the user makes turns
 // the box into an editable text document, built once from the lines; until
