@@ -54,17 +54,18 @@ TForm1::~TForm1() = default;
 
 void TForm1::Button1Click() {
     platform::Dispatch([&] {
-        Memo->Clear();
+        Memo->ClearLines();
         // One read of the list; the memo shows the lines when the handler is done.
         const std::vector<std::string>& names = Filelist->Items();
+        Memo->ReserveLines(names.size());
         for (const std::string& name : names)
-            Memo->Add(StripLeadingNumber(name));
+            Memo->AppendLine(StripLeadingNumber(name));
     });
 }
 
 void TForm1::Button2Click() {
     platform::Dispatch([&] {
-        Memo->Clear();
+        Memo->ClearLines();
         const std::string folder = Dirlist->Directory();
         const std::vector<std::string>& names = Filelist->Items();
         // A list cut short would rename some files and leave the rest as if
@@ -92,7 +93,7 @@ void TForm1::Button2Click() {
             oldPath.resize(base);
             oldPath += name;
             if (stripped == name) {
-                Memo->Add(oldPath);
+                Memo->AppendLine(oldPath);
                 continue;
             }
             if (IsConversionError(stripped, name)) {
@@ -100,17 +101,17 @@ void TForm1::Button2Click() {
                 // an error helps nobody: it keeps its own.
                 line.assign(kConversionError);
                 line += oldPath;
-                Memo->Add(line);
+                Memo->AppendLine(line);
                 continue;
             }
             newPath.resize(base);
             newPath += stripped;
             if (platform::RenameNoReplaceAt(dir.fd(), name, dir.fd(), stripped).ok) {
-                Memo->Add(newPath);
+                Memo->AppendLine(newPath);
             } else {
                 line.assign(kRenameRefused);
                 line += oldPath;
-                Memo->Add(line);
+                Memo->AppendLine(line);
             }
         }
     });

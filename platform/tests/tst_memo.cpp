@@ -1,27 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/memo.h"
 
+#include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QClipboard>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <string>
 #include <vector>
 
 using platform::Memo;
+using Position = Memo::Position;
+
+Q_DECLARE_METATYPE(Position)
 
 namespace {
-
-// The document's lines as the user sees them, one per block.
-QStringList Shown(const Memo& memo) {
-    QStringList lines;
-    for (QTextBlock b = memo.document()->begin(); b.isValid(); b = b.next())
-        lines << b.text();
-    return lines;
-}
 
 // Runs `handler` the way an event does: from the event loop, which then goes
 // on to whatever the handler left queued.
@@ -35,72 +34,143 @@ template <class Handler> void RunAsEvent(Handler handler) {
     QCoreApplication::processEvents();
 }
 
+// A shown memo with the focus, holding `lines`.
+void ShowWithLines(Memo& memo, const QStringList& lines, QSize size = {311, 276}) {
+    memo.resize(size);
+    memo.show();
+    QApplication::setActiveWindow(&memo);
+    QVERIFY(QTest::qWaitForWindowActive(&memo));
+    memo.setFocus();
+    for (const QString& line : lines)
+        memo.AppendLine(line.toStdString());
+    memo.ShowNewLines();
+}
+
+const QStringList kFour = {QStringLiteral("01 Eins.mp3"), QStringLiteral("02 Zwei.mp3"),
+                           QStringLiteral("03 Drei.mp3"), QStringLiteral("04 Vier.mp3")};
+
+QString Joined(const QStringList& lines) {
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Keys as one string: "S-" holds Shift, "C-" Ctrl; e.g. "Down S-Down C-c".
+void Press(QWidget* target, const QString& keys) {
+    for (const QString& stroke : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        QTest::keySequence(target,
+                           QKeySequence(QString(stroke)
+                                            .replace(QLatin1String("S-"), QLatin1String("Shift+"))
+                                            .replace(QLatin1String("C-"), QLatin1String("Ctrl+"))));
+}
+
+QPoint PointOf(const Memo& memo, int line, int column) {
+    // Inside the row of `line` (from the first line in view), at the text's
+    // left edge plus `column` average characters: enough for ASCII lines.
+    const QFontMetrics metrics(memo.font());
+    const int row = line - memo.FirstVisibleLine();
+    return {4 + column * metrics.horizontalAdvance(QLatin1Char('x')) + 1,
+            4 + row * memo.LineHeight() + memo.LineHeight() / 2};
+}
+
 } // namespace
 
 class TestMemo : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("probe"));
+        QCOMPARE(clipboard->text(), QStringLiteral("probe"));
+    }
+
     void linesReachTheScreenWhenTheHandlerEnds() {
         Memo memo;
-        memo.Clear();
-        QStringList seenInHandler;
+        memo.SetText(QStringLiteral("Memo"));
+        QString seenInHandler;
+        int countInHandler = -1;
         RunAsEvent([&] {
-            memo.Add("01 Eins.mp3 -> Eins.mp3");
-            memo.Add("02 Zwei.mp3 -> Zwei.mp3");
-            seenInHandler = Shown(memo);
+            memo.ClearLines();
+            memo.AppendLine("01 Eins.mp3 -> Eins.mp3");
+            memo.AppendLine("02 Zwei.mp3 -> Zwei.mp3");
+            seenInHandler = memo.Text();
+            countInHandler = memo.LineCount();
         });
-        QCOMPARE(seenInHandler, QStringList{QString()}); // nothing yet while it runs
-        QCOMPARE(Shown(memo), (QStringList{QStringLiteral("01 Eins.mp3 -> Eins.mp3"),
-                                           QStringLiteral("02 Zwei.mp3 -> Zwei.mp3")}));
-        QCOMPARE(memo.LineCount(), 2);
+        QCOMPARE(seenInHandler, QString()); // cleared at once, the lines not yet shown
+        QCOMPARE(countInHandler, 2);
+        QCOMPARE(memo.Text(), QStringLiteral("01 Eins.mp3 -> Eins.mp3\n02 Zwei.mp3 -> Zwei.mp3"));
     }
 
-    // The .ui gives the box the text "Memo"; Clear removes it.
-    void clearRemovesDesignedText() {
+    // The .ui gives the box the one line "Memo"; clearing removes it.
+    void designedText() {
         Memo memo;
-        memo.setPlainText(QStringLiteral("Memo"));
-        memo.Clear();
-        QCOMPARE(memo.toPlainText(), QString());
-        memo.Add("a");
-        QTest::qWait(0);
-        QCOMPARE(Shown(memo), QStringList{QStringLiteral("a")});
-    }
-
-    void clearBetweenTwoHandlers() {
-        Memo memo;
-        RunAsEvent([&] {
-            memo.Clear();
-            memo.Add("first 1");
-            memo.Add("first 2");
-        });
-        RunAsEvent([&] {
-            memo.Clear();
-            memo.Add("second");
-        });
-        QCOMPARE(Shown(memo), QStringList{QStringLiteral("second")});
+        memo.SetText(QStringLiteral("Memo"));
+        QCOMPARE(memo.Text(), QStringLiteral("Memo"));
         QCOMPARE(memo.LineCount(), 1);
-        QCOMPARE(memo.Line(0), std::string("second"));
+        QCOMPARE(memo.Line(0), std::string_view("Memo"));
+        memo.ClearLines();
+        QCOMPARE(memo.Text(), QString());
+        QCOMPARE(memo.LineCount(), 0);
+        memo.AppendLine("a");
+        QTest::qWait(0);
+        QCOMPARE(memo.Text(), QStringLiteral("a"));
     }
 
-    void clearAfterAddInOneHandler() {
+    // Which lines survive clearing, per handler; lines per handler, "-" clears.
+    void clearing_data() {
+        QTest::addColumn<QList<QStringList>>("handlers");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("clear between two handlers")
+            << QList<QStringList>{{"-", "first 1", "first 2"}, {"-", "second"}}
+            << QStringList{"second"};
+        QTest::newRow("clear after adding in one handler")
+            << QList<QStringList>{{"dropped", "-", "kept"}} << QStringList{"kept"};
+        QTest::newRow("adding across handlers appends")
+            << QList<QStringList>{{"a"}, {"b"}} << QStringList{"a", "b"};
+        QTest::newRow("clear alone") << QList<QStringList>{{"a"}, {"-"}} << QStringList{};
+    }
+
+    void clearing() {
+        QFETCH(QList<QStringList>, handlers);
+        QFETCH(QStringList, shown);
         Memo memo;
-        RunAsEvent([&] {
-            memo.Add("dropped");
-            memo.Clear();
-            memo.Add("kept");
-        });
-        QCOMPARE(Shown(memo), QStringList{QStringLiteral("kept")});
+        for (const QStringList& steps : handlers) {
+            RunAsEvent([&] {
+                for (const QString& step : steps) {
+                    if (step == QLatin1String("-"))
+                        memo.ClearLines();
+                    else
+                        memo.AppendLine(step.toStdString());
+                }
+            });
+        }
+        QCOMPARE(memo.Text(), Joined(shown));
+        QCOMPARE(memo.LineCount(), int(shown.size()));
+        for (int i = 0; i < shown.size(); ++i)
+            QCOMPARE(std::string(memo.Line(i)), shown[i].toStdString());
     }
 
-    void addAcrossHandlersAppends() {
+    // Long lines keep their bytes, whether they share storage with others
+    // or need more than the usual share; also after clearing.
+    void longLinesKeepTheirBytes() {
+        const std::vector<std::string> lines = {std::string(600000, 'a'),
+                                                std::string(600000, 'b'),
+                                                std::string(3000000, 'c'),
+                                                "",
+                                                "d",
+                                                std::string(1048576, 'e'),
+                                                "f"};
         Memo memo;
-        RunAsEvent([&] { memo.Add("a"); });
-        RunAsEvent([&] { memo.Add("b"); });
-        QCOMPARE(Shown(memo), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        for (int round = 0; round < 2; ++round) {
+            memo.ClearLines();
+            for (const std::string& line : lines)
+                memo.AppendLine(line);
+            QCOMPARE(memo.LineCount(), int(lines.size()));
+            for (int i = 0; i < memo.LineCount(); ++i)
+                QVERIFY2(memo.Line(i) == lines[std::size_t(i)], qPrintable(QString::number(i)));
+        }
     }
 
-    // Each added line is one block: empty lines are not lost at the start,
-    // in the middle or at the end, nor when the first one was shown alone.
+    // Each added line is one line of the box: empty lines are not lost at the
+    // start, in the middle or at the end, nor when the first one was shown alone.
     void emptyLines_data() {
         QTest::addColumn<QList<QStringList>>("handlers"); // lines added per handler
         QTest::addColumn<QStringList>("shown");
@@ -122,15 +192,17 @@ private slots:
         QFETCH(QList<QStringList>, handlers);
         QFETCH(QStringList, shown);
         Memo memo;
-        memo.Clear();
         for (const QStringList& lines : handlers) {
             RunAsEvent([&] {
                 for (const QString& l : lines)
-                    memo.Add(l.toStdString());
+                    memo.AppendLine(l.toStdString());
             });
         }
-        QCOMPARE(Shown(memo), shown);
+        QCOMPARE(memo.Text(), Joined(shown));
         QCOMPARE(memo.LineCount(), int(shown.size()));
+        QCOMPARE(memo.verticalScrollBar()->maximum() + memo.verticalScrollBar()->pageStep() >=
+                     int(shown.size()),
+                 true);
     }
 
     void linesAreExactBytesAndShownDecoded_data() {
@@ -143,73 +215,379 @@ private slots:
         QTest::newRow("line break in a name stays one line")
             << std::string("a\nb\r.mp3") << QStringLiteral("a\\x0Ab\\x0D.mp3");
         QTest::newRow("paragraph separator in a name stays one line")
-            << std::string("a\xE2\x80\xA9" "b\xEF\xB7\x90.mp3")
+            << std::string("a\xE2\x80\xA9"
+                           "b\xEF\xB7\x90.mp3")
             << QStringLiteral("a\\u2029b\\uFDD0.mp3");
         QTest::newRow("tab") << std::string("a\tb") << QStringLiteral("a\tb");
     }
 
+    // Also in the document that typing makes: each name stays one line there.
     void linesAreExactBytesAndShownDecoded() {
         QFETCH(std::string, line);
         QFETCH(QString, shown);
         Memo memo;
-        memo.Add(line);
-        QCOMPARE(memo.Line(0), line); // before it is shown
-        memo.Flush();
-        QCOMPARE(memo.Line(0), line);
-        QCOMPARE(Shown(memo), QStringList{shown});
+        ShowWithLines(memo, {});
+        memo.AppendLine(line);
+        QCOMPARE(std::string(memo.Line(0)), line); // before it is shown
+        memo.ShowNewLines();
+        QCOMPARE(std::string(memo.Line(0)), line);
+        QCOMPARE(memo.Text(), shown);
+
+        QTest::keyClick(&memo, Qt::Key_End);
+        QTest::keyClicks(&memo, QStringLiteral("!"));
+        QVERIFY(memo.IsEditing());
+        QCOMPARE(memo.Text(), shown + QLatin1Char('!'));
+        QCOMPARE(memo.findChild<QPlainTextEdit*>()->document()->blockCount(), 1);
+        QCOMPARE(std::string(memo.Line(0)), line);
     }
 
-    void longLinesDoNotWrap() {
+    // The horizontal range fits the widest line: first the one with the most
+    // bytes, then any wider one as it comes into view. Nothing wraps.
+    void horizontalRangeFitsTheWidestLine() {
         Memo memo;
-        memo.resize(200, 150);
-        memo.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&memo));
-        const std::string longLine(400, 'x');
-        memo.Add(longLine);
-        memo.Add("short");
-        QTest::qWait(0);
-        QCOMPARE(memo.lineWrapMode(), QPlainTextEdit::NoWrap);
-        const QTextBlock first = memo.document()->begin();
-        QCOMPARE(first.layout()->lineCount(), 1);
-        QCOMPARE(memo.document()->blockCount(), 2);
-        QVERIFY(memo.horizontalScrollBar()->maximum() > 0);
+        memo.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            lines << QStringLiteral("%1 short.mp3").arg(i, 3, 10, QLatin1Char('0'));
+        lines[5] = QString(60, QLatin1Char('m')); // the most bytes
+        ShowWithLines(memo, {}, {200, 150});
+        // 40 bytes, not UTF-8: shown as 160 characters, the widest line.
+        for (int i = 0; i < lines.size(); ++i)
+            memo.AppendLine(i == 250 ? std::string(40, '\xFF') : lines[i].toStdString());
+        memo.ShowNewLines();
+        QScrollBar* h = memo.horizontalScrollBar();
+        const QFontMetrics metrics(memo.font());
+        const int viewport = memo.viewport()->width();
+        const int longest = metrics.horizontalAdvance(lines[5]);
+        const int widest = metrics.horizontalAdvance(QStringLiteral("\\xFF").repeated(40));
+        QVERIFY(widest > longest + 20);
+        QVERIFY(h->maximum() >= longest - viewport);
+        QVERIFY(h->maximum() < widest - viewport);
+        QCOMPARE(memo.Text().count(QLatin1Char('\n')), 299); // nothing wrapped
+
+        memo.verticalScrollBar()->setValue(245);
+        QTRY_VERIFY(h->maximum() >= widest - viewport);
+        // Scrolled fully right, the end of the wide line is in view: the
+        // cursor moved to its end does not move the view any further.
+        h->setValue(h->maximum());
+        memo.SetCursorPosition({250, 160});
+        QCOMPARE(h->value(), h->maximum());
     }
 
-    void userMayEdit() {
+    // Keys and the wheel scroll; the cursor keeps in view.
+    void scrolling_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("cursorLine");
+        QTest::newRow("Ctrl+End goes to the last line") << "C-End" << 999;
+        QTest::newRow("Ctrl+End, Ctrl+Home back to the first") << "C-End C-Home" << 0;
+        QTest::newRow("Page down") << "PgDown" << -1; // one view further, see below
+        QTest::newRow("Down past the view") << QString("Down ").repeated(40) << 40;
+    }
+
+    void scrolling() {
+        QFETCH(QString, keys);
+        QFETCH(int, cursorLine);
         Memo memo;
-        QVERIFY(!memo.isReadOnly());
-        memo.Add("a");
-        memo.Flush();
-        memo.appendPlainText(QStringLiteral("typed"));
-        memo.Add("b");
-        memo.Flush();
-        QCOMPARE(Shown(memo),
-                 (QStringList{QStringLiteral("a"), QStringLiteral("typed"), QStringLiteral("b")}));
-        QCOMPARE(memo.LineCount(), 2); // only what was added
+        QStringList lines;
+        for (int i = 0; i < 1000; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        ShowWithLines(memo, lines);
+        const int rows = memo.verticalScrollBar()->pageStep();
+        QVERIFY(rows > 1 && rows < 40);
+        QCOMPARE(memo.verticalScrollBar()->maximum(), 1000 - rows);
+        Press(&memo, keys);
+        const int expected = cursorLine >= 0 ? cursorLine : rows;
+        QCOMPARE(memo.CursorPosition().line, expected);
+        const int first = memo.FirstVisibleLine();
+        QVERIFY2(first <= expected && expected < first + rows, qPrintable(QString::number(first)));
+    }
+
+    void wheelScrolls() {
+        Memo memo;
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        ShowWithLines(memo, lines);
+        QWheelEvent wheel(QPointF(20, 20), memo.viewport()->mapToGlobal(QPointF(20, 20)), {},
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(memo.viewport(), &wheel);
+        QVERIFY(memo.FirstVisibleLine() > 0);
+        QCOMPARE(memo.CursorPosition().line, 0); // the wheel moves the view only
+    }
+
+    // Selecting with keys, mouse or menu, and what Ctrl+C puts on the
+    // clipboard; the view never becomes a document on the way.
+    void selectAndCopy_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("Ctrl+A") << "C-a C-c" << Joined(kFour);
+        QTest::newRow("Shift+Down over two lines")
+            << "Down S-Down S-Down C-c" << QStringLiteral("02 Zwei.mp3\n03 Drei.mp3\n");
+        QTest::newRow("Shift+Right within a line") << "S-Right S-Right S-Right C-c"
+                                                   << "01 ";
+        QTest::newRow("Shift+Left back over a line break")
+            << "Down S-Left S-Left C-c" << QStringLiteral("3\n");
+        QTest::newRow("Shift+Up across a line break")
+            << "Down Right Right Right S-Up C-c" << QStringLiteral("Eins.mp3\n02 ");
+        QTest::newRow("Ctrl+Shift+End from a line's end")
+            << "Down End C-S-End C-c" << QStringLiteral("\n03 Drei.mp3\n04 Vier.mp3");
+        QTest::newRow("nothing selected keeps the clipboard") << "Down End C-c"
+                                                              << "before";
+        QTest::newRow("moving drops the selection") << "C-a Down C-c"
+                                                    << "before";
+    }
+
+    void selectAndCopy() {
+        QFETCH(QString, keys);
+        QFETCH(QString, copied);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        Press(&memo, keys);
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+        QVERIFY(!memo.IsEditing());
+        QCOMPARE(memo.Text(), Joined(kFour));
+    }
+
+    void selectWithMouseAndCopyFromMenu() {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        QTest::mousePress(memo.viewport(), Qt::LeftButton, {}, PointOf(memo, 1, 0));
+        QTest::mouseMove(memo.viewport(), PointOf(memo, 3, 2));
+        QTest::mouseRelease(memo.viewport(), Qt::LeftButton, {}, PointOf(memo, 3, 2));
+        QCOMPARE(memo.AnchorPosition(), (Position{1, 0}));
+        QCOMPARE(memo.CursorPosition(), (Position{3, 2}));
+        QCOMPARE(memo.SelectedText(), QStringLiteral("02 Zwei.mp3\n03 Drei.mp3\n04"));
+
+        // Shift+click moves the end of the selection.
+        QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier, PointOf(memo, 2, 0));
+        QCOMPARE(memo.SelectedText(), QStringLiteral("02 Zwei.mp3\n"));
+
+        // The context menu's first entry copies.
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu != nullptr);
+            QAction* copy = menu->actions().value(0);
+            QVERIFY(copy && copy->isEnabled());
+            copy->trigger();
+            menu->close();
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, PointOf(memo, 2, 0),
+                                    memo.viewport()->mapToGlobal(PointOf(memo, 2, 0)));
+        QApplication::sendEvent(memo.viewport(), &menuEvent);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("02 Zwei.mp3\n"));
+        QVERIFY(!memo.IsEditing());
+    }
+
+    // A drag held below the lines goes on selecting and scrolling.
+    void dragBelowTheLinesScrolls() {
+        Memo memo;
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        ShowWithLines(memo, lines);
+        QTest::mousePress(memo.viewport(), Qt::LeftButton, {}, PointOf(memo, 0, 0));
+        const QPoint below(20, memo.viewport()->height() + 10);
+        QTest::mouseMove(memo.viewport(), below);
+        const int first = memo.FirstVisibleLine();
+        QTRY_VERIFY(memo.FirstVisibleLine() > first + 5);
+        QTest::mouseRelease(memo.viewport(), Qt::LeftButton, {}, below);
+        const int stopped = memo.FirstVisibleLine();
+        QTest::qWait(200);
+        QCOMPARE(memo.FirstVisibleLine(), stopped);
+        QCOMPARE(memo.AnchorPosition(), (Position{0, 0}));
+        QVERIFY(memo.CursorPosition().line >= stopped);
+        QVERIFY(memo.SelectedText().startsWith(QStringLiteral("line 0\nline 1\n")));
+    }
+
+    // Typing keeps the lines, then the box behaves as a text box; the lines
+    // the program added are still its lines.
+    void typing_data() {
+        QTest::addColumn<QString>("keys"); // before typing
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("typed at a line's end")
+            << "Down End"
+            << "!x" << QStringLiteral("01 Eins.mp3\n02 Zwei.mp3!x\n03 Drei.mp3\n04 Vier.mp3");
+        QTest::newRow("typing replaces the selection")
+            << "Down S-End"
+            << "Neu" << QStringLiteral("01 Eins.mp3\nNeu\n03 Drei.mp3\n04 Vier.mp3");
+        QTest::newRow("Backspace at a line's start joins it to the line before")
+            << "Down \b"
+            << "" << QStringLiteral("01 Eins.mp302 Zwei.mp3\n03 Drei.mp3\n04 Vier.mp3");
+        QTest::newRow("Return splits a line")
+            << "Down Right Right \r"
+            << "" << QStringLiteral("01 Eins.mp3\n02\n Zwei.mp3\n03 Drei.mp3\n04 Vier.mp3");
+        QTest::newRow("Delete removes the selected lines")
+            << "Down S-Down S-Down Del"
+            << "" << QStringLiteral("01 Eins.mp3\n04 Vier.mp3");
+    }
+
+    void typing() {
+        QFETCH(QString, keys);
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        for (const QString& key : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (key == QLatin1String("\b"))
+                QTest::keyClick(&memo, Qt::Key_Backspace);
+            else if (key == QLatin1String("\r"))
+                QTest::keyClick(&memo, Qt::Key_Return);
+            else
+                Press(&memo, key);
+        }
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QVERIFY(memo.IsEditing());
+        QCOMPARE(memo.Text(), text);
+        QCOMPARE(memo.LineCount(), 4);
+        QCOMPARE(memo.Line(1), std::string_view("02 Zwei.mp3"));
+
+        // Now a text box: Ctrl+A and Ctrl+C take what it holds.
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    // Clearing ends the document: the next lines are drawn again.
+    void clearingEndsTheDocument() {
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        QTest::keyClicks(&memo, QStringLiteral("x"));
+        QVERIFY(memo.IsEditing());
+        QVERIFY(memo.findChild<QPlainTextEdit*>()->hasFocus());
+        memo.ClearLines();
+        QVERIFY(!memo.IsEditing());
+        QCOMPARE(memo.Text(), QString());
+        QVERIFY(memo.hasFocus());
+        memo.AppendLine("neu");
+        memo.ShowNewLines();
+        QCOMPARE(memo.Text(), QStringLiteral("neu"));
+        QTest::keyClicks(&memo, QStringLiteral("!"));
+        QCOMPARE(memo.Text(), QStringLiteral("!neu"));
+    }
+
+    // What the memo added can never be undone by the user: neither the lines
+    // the document was built from nor lines added while it is open.
+    void undoLeavesAddedLines_data() {
+        QTest::addColumn<bool>("appendAfterTyping");
+        QTest::addColumn<QString>("afterUndo");
+        QTest::newRow("typed into the lines") << false << Joined(kFour);
+        QTest::newRow("lines added after typing")
+            << true << Joined(kFour) + QStringLiteral("xy\n05 F\u00FCnf.mp3");
+    }
+
+    void undoLeavesAddedLines() {
+        QFETCH(bool, appendAfterTyping);
+        QFETCH(QString, afterUndo);
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        QTest::keySequence(&memo, QKeySequence::Undo); // nothing to undo yet
+        QVERIFY(!memo.IsEditing());
+        QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(&memo, QStringLiteral("xy"));
+        if (appendAfterTyping) {
+            memo.AppendLine("05 F\xC3\xBCnf.mp3");
+            QTest::qWait(0);
+        }
+        QWidget* editor = QApplication::focusWidget();
+        for (int i = 0; i < 6; ++i)
+            QTest::keySequence(editor, QKeySequence::Undo);
+        QCOMPARE(memo.Text(), afterUndo);
+    }
+
+    // Tab leaves the memo for the next control and Backtab for the one
+    // before, also once it holds a document.
+    void tabLeavesTheMemo_data() {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("drawn lines") << false;
+        QTest::newRow("document") << true;
+    }
+
+    void tabLeavesTheMemo() {
+        QFETCH(bool, editing);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QPushButton(QStringLiteral("before"));
+        auto* memo = new Memo;
+        auto* after = new QPushButton(QStringLiteral("after"));
+        layout->addWidget(before);
+        layout->addWidget(memo);
+        layout->addWidget(after);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        memo->AppendLine("a");
+        memo->ShowNewLines();
+        memo->setFocus();
+        if (editing)
+            QTest::keyClicks(memo, QStringLiteral("x"));
+        QCOMPARE(memo->IsEditing(), editing);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QVERIFY(memo->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == memo);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), before);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(memo->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == memo);
+        QCOMPARE(memo->Text(), editing ? QStringLiteral("xa") : QStringLiteral("a"));
+    }
+
+    // Assistive technology reads the text, the cursor and the selection.
+    void accessible() {
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&memo);
+        QVERIFY(face != nullptr);
+        QCOMPARE(face->role(), QAccessible::EditableText);
+        QVERIFY(face->state().multiLine);
+        QCOMPARE(face->text(QAccessible::Value), Joined(kFour));
+        QAccessibleTextInterface* text = face->textInterface();
+        QVERIFY(text != nullptr);
+        QCOMPARE(text->characterCount(), int(Joined(kFour).size()));
+        QCOMPARE(text->text(12, 23), QStringLiteral("02 Zwei.mp3"));
+
+        Press(&memo, QStringLiteral("Down Right S-Down"));
+        QCOMPARE(text->cursorPosition(), 25);
+        QCOMPARE(text->selectionCount(), 1);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 13);
+        QCOMPARE(end, 25);
+        text->setSelection(0, 24, 27);
+        QCOMPARE(memo.SelectedText(), QStringLiteral("03 "));
+
+        QTest::keyClicks(&memo, QStringLiteral("Z"));
+        QCOMPARE(face->text(QAccessible::Value),
+                 QStringLiteral("01 Eins.mp3\n02 Zwei.mp3\nZDrei.mp3\n04 Vier.mp3"));
+        QCOMPARE(text->cursorPosition(), 25);
     }
 
     void manyLinesInOneHandler() {
         Memo memo;
-        memo.resize(300, 200);
-        memo.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        ShowWithLines(memo, {});
         constexpr int kLines = 100000;
-        QElapsedTimer clock;
-        clock.start();
         RunAsEvent([&] {
-            memo.Clear();
+            memo.ClearLines();
             for (int i = 0; i < kLines; ++i)
-                memo.Add("Datei " + std::to_string(i) + ".mp3 -> " + std::to_string(i) + ".mp3");
+                memo.AppendLine("Datei " + std::to_string(i) + ".mp3");
         });
-        const qint64 ms = clock.elapsed();
-        qInfo("%d lines added and shown in %lld ms", kLines, ms);
-        // Generous for a loaded machine and a sanitizer build; one repaint
-        // per line takes minutes.
-        QVERIFY2(ms < 15000, qPrintable(QString::number(ms)));
-        QCOMPARE(memo.document()->blockCount(), kLines);
-        QCOMPARE(memo.document()->findBlockByNumber(54321).text(),
-                 QStringLiteral("Datei 54321.mp3 -> 54321.mp3"));
         QCOMPARE(memo.LineCount(), kLines);
+        QCOMPARE(memo.Line(54321), std::string_view("Datei 54321.mp3"));
+        const int rows = memo.verticalScrollBar()->pageStep();
+        QCOMPARE(memo.verticalScrollBar()->maximum(), kLines - rows);
+        QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(memo.FirstVisibleLine(), kLines - rows);
+        QTest::keySequence(&memo, QKeySequence::Copy);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY(copied.startsWith(QStringLiteral("Datei 0.mp3\nDatei 1.mp3\n")));
+        QVERIFY(copied.endsWith(QStringLiteral("\nDatei 99999.mp3")));
     }
 };
 

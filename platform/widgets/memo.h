@@ -1,41 +1,151 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A multi-line text box that collects lines. Lines added during one handler
-// reach the screen in one go when control returns to the event loop, so a
-// handler that adds 100,000 lines costs one layout, not 100,000 repaints.
-// Long lines scroll sideways; nothing wraps. The user may edit the text.
+// A multi-line text box that collects lines, drawn straight from its store of
+// lines: appending a line costs a copy of its bytes and a vector push, nothing
+// in Qt; the screen catches up once when control returns to the event loop,
+// and only the lines in view are ever laid out. Long lines scroll sideways;
+// nothing wraps.
+//
+// The user may select, copy and type. The first change the user makes turns
+// the box into an editable text document, built once from the lines; until
+// then no document exists. Text the program added is never on the undo stack,
+// so the user cannot undo it away.
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
+#include <QString>
+
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class QPlainTextEdit;
+class QTextLayout;
 
 namespace platform {
 
-class Memo : public QPlainTextEdit {
+class Memo : public QAbstractScrollArea {
     Q_OBJECT
+    /// The box's text as lines separated by "\n"; a .ui sets the designed
+    /// text through it (with stdset="0").
+    Q_PROPERTY(QString text READ Text WRITE SetText)
 public:
     explicit Memo(QWidget* parent = nullptr);
+    ~Memo() override;
 
-    /// Empties the box at once, whatever it holds (also text set by a .ui or
-    /// typed by the user), and forgets the lines added so far.
-    void Clear();
-    /// Adds one line at the end; it is shown, decoded with ToDisplay and with
-    /// line breaks in it shown as \x0A / \x0D, when control returns to the
-    /// event loop (or at Flush). Each line is one block of the document.
-    void Add(const std::string& line);
+    /// Empties the box at once, whatever it shows (also designed text, or the
+    /// document the user typed into), and forgets the lines appended so far.
+    void ClearLines();
+    /// Appends a copy of one line (exact bytes). It is shown as ToDisplayLine
+    /// gives it, one line on screen whatever it holds, when control returns
+    /// to the event loop (or at ShowNewLines).
+    void AppendLine(std::string_view line);
+    /// Makes room for `count` lines in all, so that appending them does not
+    /// move the index of lines again and again; a hint, never required.
+    void ReserveLines(std::size_t count);
+    /// Replaces the lines by the lines of `text` (split at "\n", each stored
+    /// as UTF-8) and shows them at once.
+    void SetText(const QString& text);
 
-    /// The lines added since the last Clear (exact bytes), whether already
-    /// shown or not; edits by the user do not change them.
+    /// The lines appended since the last ClearLines (exact bytes), shown or
+    /// not; what the user types does not change them.
     int LineCount() const { return static_cast<int>(lines_.size()); }
-    const std::string& Line(int index) const { return lines_.at(static_cast<size_t>(index)); }
+    /// Valid until the next ClearLines.
+    std::string_view Line(int index) const { return lines_.at(static_cast<std::size_t>(index)); }
 
-    /// Shows what was added so far now rather than at the next event.
-    void Flush();
+    /// What the box shows, lines joined by "\n": the shown lines in their
+    /// display form, or the document once the user has typed.
+    QString Text() const;
+    /// The selected text as Ctrl+C copies it ("" when nothing is selected).
+    QString SelectedText() const;
+    void SelectAll();
+    /// Copies the selection to the clipboard; nothing happens without one.
+    void CopySelection() const;
+    /// True once the user has changed the text: the box is then a text
+    /// document until the next ClearLines.
+    bool IsEditing() const { return editor_ != nullptr; }
+
+    /// Shows what was appended so far now rather than at the next event.
+    void ShowNewLines();
+
+    /// A place in the shown text: a line and a character offset in its
+    /// display form. The selection runs from the anchor to the cursor.
+    struct Position {
+        int line = 0;
+        int column = 0;
+        auto operator<=>(const Position&) const = default;
+    };
+    Position CursorPosition() const { return cursor_; }
+    Position AnchorPosition() const { return anchor_; }
+    /// Moves the cursor; with `keepAnchor` the selection grows or shrinks
+    /// from the anchor, otherwise it is dropped. Out-of-range values are
+    /// clamped.
+    void SetCursorPosition(Position position, bool keepAnchor = false);
+    /// The first line in view.
+    int FirstVisibleLine() const;
+    /// The height of a line on screen, in pixels: what a text document gives
+    /// a line in the memo's font.
+    int LineHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
-    std::vector<std::string> lines_;
-    std::size_t shown_ = 0; ///< lines_[0, shown_) are in the document
-    bool flushQueued_ = false;
+    class Editor;
+    friend class Editor;
+    friend class MemoAccessible;
+
+    int ShownCount() const { return static_cast<int>(shown_); }
+    QString DisplayLine(int index) const;
+    int FullRowsInView() const;
+    void LayOut(QTextLayout& layout, int index) const;
+    Position PositionAt(const QPoint& point) const;
+    Position Clamped(Position position) const;
+    void MeasureLine(int index);
+    void UpdateScrollBars();
+    void EnsureCursorVisible();
+    void MoveCursor(QKeyEvent* event);
+    void StartEditing();
+    void Forward(QEvent* event);
+    void Changed();
+    /// Tab and Backtab from the document leave the box the way they leave it
+    /// before editing, whatever place the document took in the focus chain.
+    bool LeaveByTab(bool next);
+
+    // The lines lie back to back in blocks that never move, and lines_ points
+    // into them: a line costs its bytes and one view, not a string and its
+    // allocation each.
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;      ///< where the next line's bytes go
+    std::size_t blockFree_ = 0; ///< bytes left from free_ to the end of its block
+    std::vector<std::string_view> lines_;
+    std::size_t shown_ = 0;   ///< lines_[0, shown_) are known to the screen
+    std::size_t longest_ = 0; ///< the line with the most bytes among those appended
+    bool showQueued_ = false;
+    bool forwarding_ = false;
+    int contentWidth_ = 0;       ///< widest line measured so far, in pixels
+    mutable int lineHeight_ = 0; ///< 0 until measured for the current font
+    QBasicTimer dragTimer_;      ///< a drag held outside the lines scrolls on
+    QPoint dragPoint_;
+    Position anchor_;
+    Position cursor_;
+    QPlainTextEdit* editor_ = nullptr;
 };
 
 } // namespace platform
