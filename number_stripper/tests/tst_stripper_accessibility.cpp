@@ -58,22 +58,10 @@ private slots:
 
     void captionsFitAndPicturesAreSharpAtScaleTwo() {
         TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.devicePixelRatioF(), 2.0);
-        const QString clipped = testsupport::ClippedCaptions(&form);
-        QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
-        const QString blurred = testsupport::BlurredPictures(&form);
-        QVERIFY2(blurred.isEmpty(), qPrintable(blurred));
+        const QString faults = testsupport::ScaledFormFaults(&form, 2.0);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
     }
 };
 
-// The whole test runs scaled by 2, as on a high-density screen: names and
-// items do not depend on it, the captions and pictures do.
-int main(int argc, char** argv) {
-    qputenv("QT_SCALE_FACTOR", "2");
-    QApplication app(argc, argv);
-    TestStripperAccessibility test;
-    return QTest::qExec(&test, argc, argv);
-}
+TIDY_SCALE_TWO_TEST_MAIN(TestStripperAccessibility)
 #include "tst_stripper_accessibility.moc"

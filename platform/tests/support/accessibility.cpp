@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTest>
 #include <QWidget>
 
 namespace testsupport {
@@ -154,6 +155,18 @@ QString BlurredPictures(QWidget* form) {
         }
     }
     return problems.join(QLatin1Char('\n'));
+}
+
+QString ScaledFormFaults(QWidget* form, qreal ratio) {
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form))
+        return QStringLiteral("the window never came on screen\n");
+    QString faults;
+    if (form->devicePixelRatioF() != ratio)
+        faults += QStringLiteral("device pixel ratio %1, not %2\n")
+                      .arg(form->devicePixelRatioF())
+                      .arg(ratio);
+    return faults + ClippedCaptions(form) + BlurredPictures(form);
 }
 
 } // namespace testsupport

@@ -42,4 +42,19 @@ QString ClippedCaptions(QWidget* form);
 /// its drawn size in device pixels. One line each, empty when all are sharp.
 QString BlurredPictures(QWidget* form);
 
+/// Shows `form`, waits until it is on screen and gives what a screen of the
+/// expected device pixel ratio shows wrong: a ratio other than `ratio`,
+/// clipped captions, blurred pictures. Empty when all is right.
+QString ScaledFormFaults(QWidget* form, qreal ratio);
+
 } // namespace testsupport
+
+/// A test program whose whole run is scaled by 2, as on a high-density
+/// screen: names and items do not depend on it, captions and pictures do.
+#define TIDY_SCALE_TWO_TEST_MAIN(TestObject)                                                       \
+    int main(int argc, char** argv) {                                                              \
+        qputenv("QT_SCALE_FACTOR", "2");                                                           \
+        QApplication app(argc, argv);                                                              \
+        TestObject test;                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
