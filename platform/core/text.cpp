@@ -4,7 +4,9 @@
 namespace platform {
 
 namespace {
-bool IsTrimmed(unsigned char c) { return c <= 32; }
+bool IsTrimmed(unsigned char c) {
+    return c <= 32;
+}
 
 bool IsDelimiter(char c, PathStyle style) {
     if (style == PathStyle::Windows)
@@ -33,6 +35,20 @@ std::size_t DirectoryPartLength(std::string_view path, PathStyle style) {
 
 std::string LastComponent(std::string_view path, PathStyle style) {
     return std::string(path.substr(DirectoryPartLength(path, style)));
+}
+
+std::vector<std::string_view> SplitNonEmpty(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(separator, at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > at)
+            parts.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
 }
 
 } // namespace platform

@@ -7,12 +7,17 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 /// Removes every leading and trailing byte 0..32; bytes above 32 and everything
 /// inside stay. A text made only of such bytes trims to "".
 std::string Trim(std::string_view text);
+
+/// The non-empty pieces of `text` between `separator`s (runs of separators
+/// give no empty pieces): a path's components, a mountinfo line's fields.
+std::vector<std::string_view> SplitNonEmpty(std::string_view text, char separator);
 
 /// A-Z to a-z; every other byte (so every byte of a multi-byte sequence)
 /// stays as it is, whatever the locale.

@@ -2,6 +2,7 @@
 #include "platform/core/volumes.h"
 
 #include "platform/core/files.h"
+#include "platform/core/text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,21 +16,6 @@
 namespace platform {
 
 namespace {
-
-// The non-empty fields of a mountinfo line.
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        std::size_t end = line.find(' ', at);
-        if (end == std::string_view::npos)
-            end = line.size();
-        if (end > at)
-            fields.push_back(line.substr(at, end - at));
-        at = end + 1;
-    }
-    return fields;
-}
 
 // File systems that hold no files of the user's: kernel interfaces, memory
 // file systems, and read-only images mounted by package managers.
@@ -171,7 +157,7 @@ std::vector<Volume> ReadVolumes(const std::string& mountinfo, const std::string&
         if (end == std::string::npos)
             end = mountinfo.size();
         const std::vector<std::string_view> fields =
-            Fields(std::string_view(mountinfo).substr(at, end - at));
+            SplitNonEmpty(std::string_view(mountinfo).substr(at, end - at), ' ');
         at = end + 1;
         // id parent major:minor root mountpoint options [optional...] - type source superoptions
         if (fields.size() < 8)

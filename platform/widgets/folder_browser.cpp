@@ -5,6 +5,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/files.h"
+#include "platform/core/text.h"
 #include "platform/widgets/dispatch.h"
 #include "platform/widgets/display.h"
 
@@ -87,21 +88,6 @@ std::string PathPrefix(const std::string& path, int count) {
             return path;
     }
     return path.substr(0, at);
-}
-
-// The components of a full path.
-std::vector<std::string_view> Components(std::string_view path) {
-    std::vector<std::string_view> parts;
-    std::size_t at = 0;
-    while (at < path.size()) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > at)
-            parts.push_back(path.substr(at, end - at));
-        at = end + 1;
-    }
-    return parts;
 }
 
 } // namespace
@@ -317,7 +303,7 @@ void DirectoryListBox::Rebuild(std::vector<std::string> subfolders) {
     std::vector<std::string> names;
     int levels = 0;
     if (!directory_.empty()) {
-        const std::vector<std::string_view> parts = Components(directory_);
+        const std::vector<std::string_view> parts = platform::SplitNonEmpty(directory_, '/');
         names.reserve(1 + parts.size() + subfolders.size());
         names.emplace_back("/");
         for (std::string_view part : parts)
