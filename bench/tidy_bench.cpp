@@ -23,7 +23,7 @@
 
 #include "collection.h"
 #include "pair_table.h"
-#include "platform/core/files.h"
+#include "platform/core/listing.h"
 #include "platform/core/process.h"
 #include "platform/core/text.h"
 #include "strip_number.h"

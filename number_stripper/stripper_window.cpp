@@ -5,7 +5,8 @@
 #include "ui_stripper_window.h"
 
 #include "platform/core/errors.h"
-#include "platform/core/files.h"
+#include "platform/core/posix_io.h"
+#include "platform/core/rename.h"
 #include "platform/widgets/dispatch.h"
 #include "platform/widgets/folder_browser.h"
 #include "platform/widgets/form.h"

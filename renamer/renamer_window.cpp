@@ -4,8 +4,8 @@
 #include "target_name.h"
 #include "ui_renamer_window.h"
 
-#include "platform/core/files.h"
 #include "platform/core/process.h"
+#include "platform/core/rename.h"
 #include "platform/widgets/dispatch.h"
 #include "platform/widgets/form.h"
 

@@ -8,7 +8,7 @@
 #include "deep_folder.h"
 #include "test_support.h"
 
-#include "platform/core/files.h"
+#include "platform/core/posix_io.h"
 #include "platform/core/process.h"
 #include "platform/widgets/display.h"
 #include "platform/widgets/folder_browser.h"

@@ -5,7 +5,6 @@
 
 #include "viewer_window.h"
 
-#include "platform/core/files.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/process.h"
 #include "platform/core/text.h"

@@ -2,7 +2,7 @@
 #include "platform/core/ini_file.h"
 
 #include "platform/core/errors.h"
-#include "platform/core/files.h"
+#include "platform/core/posix_io.h"
 #include "platform/core/text.h"
 
 #include <algorithm>

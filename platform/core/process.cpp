@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/process.h"
 
-#include "platform/core/files.h"
+#include "platform/core/posix_io.h"
 #include "platform/core/text.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #define _GNU_SOURCE // renameat2 and RENAME_NOREPLACE
 #endif
 
-#include "platform/core/files.h"
+#include "platform/core/rename.h"
 
 #include <atomic>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "deep_folder.h"
 #include "hard_names.h"
 #include "platform/core/errors.h"
-#include "platform/core/files.h"
+#include "platform/core/posix_io.h"
 #include "platform/widgets/folder_browser.h"
 
 #include <QApplication>

@@ -3,7 +3,8 @@
 #include "deep_folder.h"
 #include "hard_names.h"
 #include "platform/core/errors.h"
-#include "platform/core/files.h"
+#include "platform/core/listing.h"
+#include "platform/core/posix_io.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/core/files.h"
+#include "platform/core/rename.h"
 #include "scratch_folder.h"
 
 #include <QTest>

@@ -4,7 +4,8 @@
 #include "platform/widgets/folder_icons.h"
 
 #include "platform/core/errors.h"
-#include "platform/core/files.h"
+#include "platform/core/listing.h"
+#include "platform/core/posix_io.h"
 #include "platform/core/text.h"
 #include "platform/widgets/dispatch.h"
 #include "platform/widgets/display.h"

@@ -11,7 +11,7 @@
 // Neither making nor linking them reads anything: each reads the system when
 // it is first shown or first asked.
 
-#include "platform/core/files.h"
+#include "platform/core/listing.h"
 #include "platform/core/volumes.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cut_listings.h"
 
-#include "platform/core/files.h"
+#include "platform/core/listing.h"
 
 #include <cerrno>
 #include <dirent.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scratch_folder.h"
 
-#include "platform/core/files.h"
+#include "platform/core/posix_io.h"
 
 #include <algorithm>
 #include <cerrno>

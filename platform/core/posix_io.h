@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Plain POSIX helpers on raw byte names: open folders, the working
+// directory, whole reads and link texts. Nothing here decodes a name: what
+// the system gives is what callers get back, and what they pass is what the
+// system calls receive.
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+/// The identity of a folder on disk: which file system, which inode.
+struct FolderId {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+
+    bool operator==(const FolderId&) const = default;
+};
+
+/// An open folder (O_DIRECTORY), closed when the object goes. Working from
+/// one keeps a run in the folder it opened, whatever happens to its path, and
+/// makes the path's length irrelevant.
+class OpenFolder {
+public:
+    OpenFolder() = default;
+    explicit OpenFolder(int fd) : fd_(fd) {}
+    ~OpenFolder();
+    OpenFolder(OpenFolder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    int fd() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    /// Device and inode of the folder; zero when it is not open.
+    FolderId id() const;
+
+private:
+    int fd_ = -1;
+};
+
+/// Opens the folder at `path` (absolute, or relative to the working
+/// directory), however long the path: beyond what one system call takes, it
+/// is walked in pieces. Links are followed. Throws InOutError::FromErrno
+/// when it cannot be opened: missing (also "" or a path
+/// with a NUL byte), not a folder, no access, a name too long.
+OpenFolder OpenFolderByPath(const std::string& path);
+/// The same without throwing: a folder that is not open when `path` cannot
+/// be opened, with errno telling why.
+OpenFolder TryOpenFolderByPath(const std::string& path);
+
+/// The process's working directory, as the system spells it, however long;
+/// "" when it cannot be named (it was removed, or a folder above it cannot be
+/// read).
+std::string CurrentDirectory();
+
+/// The full path of an open folder, as the system spells it (links resolved),
+/// however long; "" when it cannot be named.
+std::string FolderPath(const OpenFolder& folder);
+
+/// Makes `folder` the working directory, however long its path. Throws
+/// InOutError::FromErrno when it cannot be entered; nothing changes then.
+void ChangeDirectory(const std::string& folder);
+/// The same for a folder that is open already.
+void ChangeDirectory(const OpenFolder& folder);
+
+/// Appends everything that can be read from `fd` until its end to `out`,
+/// retrying interrupted reads; false when a read fails (what was read before
+/// stays in `out`). Works for files that report no size, such as /proc's.
+bool ReadAll(int fd, std::string& out);
+
+/// The text of the symbolic link at `path`, however long; nothing when it is
+/// no link or cannot be read.
+std::optional<std::string> ReadLink(const std::string& path);
+
+} // namespace platform
