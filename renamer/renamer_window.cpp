@@ -8,6 +8,7 @@
 #include "platform/core/rename.h"
 #include "platform/widgets/dispatch.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/message_box.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/errors.h"
 #include "platform/widgets/dispatch.h"
+#include "platform/widgets/message_box.h"
 #include "test_support.h"
 
 #include <QApplication>

@@ -9,6 +9,7 @@
 #include "platform/core/text.h"
 #include "platform/widgets/dispatch.h"
 #include "platform/widgets/display.h"
+#include "platform/widgets/message_box.h"
 
 #include <QAbstractListModel>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/widgets/dispatch.h"
+#include "platform/widgets/message_box.h"
 
 #include "platform/core/process.h"
 #include "platform/widgets/display.h"
