@@ -14,7 +14,6 @@
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -145,8 +144,8 @@ using detail::NameListModel;
 class DirectoryListBox::Model : public NameListModel {
 public:
     explicit Model(QObject* parent)
-        : NameListModel(parent), openIcon_(TwoSizes(icons::kFolderOpen, icons::kFolderOpen2x)),
-          closedIcon_(TwoSizes(icons::kFolderClosed, icons::kFolderClosed2x)) {}
+        : NameListModel(parent), openIcon_(icons::FolderOpen()),
+          closedIcon_(icons::FolderClosed()) {}
 
     void Reset(std::vector<std::string> names, int levels) {
         beginResetModel();
@@ -167,13 +166,6 @@ protected:
     }
 
 private:
-    // A scaled screen takes the large picture and draws it sharp.
-    static QIcon TwoSizes(const char* const* small, const char* const* large) {
-        QIcon icon{QPixmap(small)};
-        icon.addPixmap(QPixmap(large));
-        return icon;
-    }
-
     QIcon openIcon_;
     QIcon closedIcon_;
     int levels_ = 0;
