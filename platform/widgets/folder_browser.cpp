@@ -31,6 +31,25 @@ namespace {
 constexpr int kIndentRole = Qt::UserRole + 1;
 constexpr int kIndentStep = 8; // pixels a level of the path is indented by
 
+// The full path of the first `count` components of `path` (a full path).
+std::string PathPrefix(const std::string& path, int count) {
+    if (count <= 0)
+        return "/";
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        at = path.find('/', at + 1);
+        if (at == std::string::npos)
+            return path;
+    }
+    return path.substr(0, at);
+}
+
+} // namespace
+
+// What the two lists share; not in an unnamed namespace, since the header
+// names these classes.
+namespace detail {
+
 // Draws each entry indented by its level and gives every entry the height the
 // window asked for. The height is the same for all entries, so the views can
 // lay out 100,000 of them from one size hint.
@@ -61,41 +80,7 @@ private:
     }
 };
 
-void SetUpView(QListView* view, EntryDelegate* delegate) {
-    view->setItemDelegate(delegate);
-    view->setUniformItemSizes(true);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setTextElideMode(Qt::ElideRight);
-}
-
-void ApplyItemHeight(QListView* view, EntryDelegate* delegate, int pixels) {
-    delegate->height = std::max(pixels, 0);
-    // Uniform item sizes cache the first entry's size; a new layout drops it.
-    // A list not yet on screen is laid out when shown: laying it out now
-    // would make a window being made read its folder.
-    if (view->isVisible())
-        view->doItemsLayout();
-}
-
-// The full path of the first `count` components of `path` (a full path).
-std::string PathPrefix(const std::string& path, int count) {
-    if (count <= 0)
-        return "/";
-    std::size_t at = 0;
-    for (int i = 0; i < count; ++i) {
-        at = path.find('/', at + 1);
-        if (at == std::string::npos)
-            return path;
-    }
-    return path.substr(0, at);
-}
-
-} // namespace
-
 // A list of byte names, shown one line each; the two lists add their own roles.
-// (Not in an unnamed namespace: the lists' nested models derive from it.)
-namespace detail {
 class NameListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -134,6 +119,54 @@ protected:
 
     std::vector<std::string> names_;
 };
+
+EntryListBox::EntryListBox(QWidget* parent)
+    : QListView(parent), delegate_(new EntryDelegate(this)) {
+    setItemDelegate(delegate_);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideRight);
+}
+
+EntryListBox::~EntryListBox() {
+    // The model outlives this part of the list; it must not call back into it.
+    if (model_ != nullptr)
+        model_->onAsked = nullptr;
+}
+
+void EntryListBox::UseModel(NameListModel* model) {
+    model_ = model;
+    setModel(model);
+    model->onAsked = [this] { EnsureRead(); };
+}
+
+void EntryListBox::SetItemHeight(int pixels) {
+    delegate_->height = std::max(pixels, 0);
+    // Uniform item sizes cache the first entry's size; a new layout drops it.
+    // A list not yet on screen is laid out when shown: laying it out now
+    // would make a window being made read its folder.
+    if (isVisible())
+        doItemsLayout();
+    ItemHeightChanged(pixels);
+}
+
+int EntryListBox::ItemHeight() const {
+    return delegate_->height;
+}
+
+void EntryListBox::EnsureNamed() const {
+    if (named_)
+        return;
+    named_ = true;
+    directory_ = CurrentDirectory();
+}
+
+void EntryListBox::showEvent(QShowEvent* event) {
+    EnsureRead();
+    QListView::showEvent(event);
+}
+
 } // namespace detail
 
 using detail::NameListModel;
@@ -171,16 +204,9 @@ private:
     int levels_ = 0;
 };
 
-class DirectoryListBox::Delegate : public EntryDelegate {
-public:
-    using EntryDelegate::EntryDelegate;
-};
-
 DirectoryListBox::DirectoryListBox(QWidget* parent)
-    : QListView(parent), model_(new Model(this)), delegate_(new Delegate(this)) {
-    SetUpView(this, delegate_);
-    setModel(model_);
-    model_->onAsked = [this] { EnsureListed(); };
+    : EntryListBox(parent), model_(new Model(this)) {
+    UseModel(model_);
 }
 
 DirectoryListBox::~DirectoryListBox() = default;
@@ -190,17 +216,10 @@ const std::string& DirectoryListBox::Directory() const {
     return directory_;
 }
 
-void DirectoryListBox::EnsureNamed() const {
-    if (named_)
+void DirectoryListBox::EnsureRead() const {
+    if (read_)
         return;
-    named_ = true;
-    directory_ = CurrentDirectory();
-}
-
-void DirectoryListBox::EnsureListed() const {
-    if (listed_)
-        return;
-    listed_ = true;
+    read_ = true;
     EnsureNamed();
     FolderListing listing;
     if (directory_.empty())
@@ -226,7 +245,7 @@ void DirectoryListBox::SetFileList(FileListBox* files) {
     files_->owner_ = this;
     if (startListing_)
         files_->Assign(directory_, std::move(*startListing_));
-    else if (listed_)
+    else if (read_)
         files_->Follow(directory_);
     else
         files_->Follow({}); // the start folder, read when either list first needs it
@@ -238,7 +257,7 @@ void DirectoryListBox::SetDirectory(const std::string& folder) {
         return;
     EnsureNamed();
     if (folder == directory_) {
-        EnsureListed();
+        EnsureRead();
         return;
     }
     // Everything that can fail comes before the working directory changes.
@@ -250,7 +269,7 @@ void DirectoryListBox::SetDirectory(const std::string& folder) {
     if (path.empty())
         throw InOutError::FromErrno(EACCES); // a folder above cannot be read
     ChangeDirectory(entered);
-    listed_ = true;
+    read_ = true;
     startListing_.reset();
     directory_ = std::move(path);
     Rebuild(std::move(listing.folders));
@@ -261,17 +280,17 @@ void DirectoryListBox::SetDirectory(const std::string& folder) {
 }
 
 int DirectoryListBox::EntryCount() const {
-    EnsureListed();
+    EnsureRead();
     return static_cast<int>(model_->Names().size());
 }
 
 int DirectoryListBox::LevelCount() const {
-    EnsureListed();
+    EnsureRead();
     return model_->Levels();
 }
 
 const std::string& DirectoryListBox::EntryName(int index) const {
-    EnsureListed();
+    EnsureRead();
     return model_->Names().at(static_cast<std::size_t>(index));
 }
 
@@ -282,15 +301,10 @@ std::string DirectoryListBox::EntryPath(int index) const {
     return directory_ == "/" ? "/" + name : directory_ + "/" + name;
 }
 
-void DirectoryListBox::SetItemHeight(int pixels) {
-    ApplyItemHeight(this, delegate_, pixels);
+void DirectoryListBox::ItemHeightChanged(int pixels) {
     const int small = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
     const int icon = pixels > 0 ? std::clamp(pixels - 2, 8, std::max(small, 8)) : small;
     setIconSize(QSize(icon, icon));
-}
-
-int DirectoryListBox::ItemHeight() const {
-    return delegate_->height;
 }
 
 void DirectoryListBox::Rebuild(std::vector<std::string> subfolders) {
@@ -329,11 +343,6 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
-void DirectoryListBox::showEvent(QShowEvent* event) {
-    EnsureListed();
-    QListView::showEvent(event);
-}
-
 void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     QListView::mouseDoubleClickEvent(event);
     if (event->button() != Qt::LeftButton)
@@ -358,27 +367,16 @@ public:
     }
 };
 
-class FileListBox::Delegate : public EntryDelegate {
-public:
-    using EntryDelegate::EntryDelegate;
-};
-
-FileListBox::FileListBox(QWidget* parent)
-    : QListView(parent), model_(new Model(this)), delegate_(new Delegate(this)) {
-    SetUpView(this, delegate_);
-    setModel(model_);
-    model_->onAsked = [this] { EnsureRead(); };
+FileListBox::FileListBox(QWidget* parent) : EntryListBox(parent), model_(new Model(this)) {
+    UseModel(model_);
 }
 
 FileListBox::~FileListBox() = default;
 
 const std::string& FileListBox::Directory() const {
     if (!named_ && owner_)
-        owner_->EnsureListed(); // names and reads the start folder for both lists
-    if (!named_) {
-        named_ = true;
-        directory_ = CurrentDirectory();
-    }
+        owner_->EnsureRead(); // names and reads the start folder for both lists
+    EnsureNamed();
     return directory_;
 }
 
@@ -412,17 +410,8 @@ FolderId FileListBox::ListedFolder() const {
     return listedFolder_;
 }
 
-void FileListBox::SetItemHeight(int pixels) {
-    ApplyItemHeight(this, delegate_, pixels);
-}
-
-int FileListBox::ItemHeight() const {
-    return delegate_->height;
-}
-
 void FileListBox::showEvent(QShowEvent* event) {
-    EnsureRead();
-    QListView::showEvent(event);
+    EntryListBox::showEvent(event);
     ReportReadError();
 }
 
@@ -460,7 +449,7 @@ void FileListBox::EnsureRead() const {
     if (read_)
         return;
     if (!named_ && owner_) {
-        owner_->EnsureListed(); // reads the start folder for both lists
+        owner_->EnsureRead(); // reads the start folder for both lists
         if (read_)
             return;
     }

@@ -26,13 +26,52 @@ namespace platform {
 class FileListBox;
 class DriveComboBox;
 
+namespace detail {
+class EntryDelegate;
+class NameListModel;
+
+/// What the folder list and the file list share: a view over the byte names
+/// of one folder's entries, named and read when first needed (when shown, or
+/// when anyone asks for its rows), every entry of one height.
+class EntryListBox : public QListView {
+public:
+    ~EntryListBox() override;
+
+    /// The height of every entry in pixels (the windows ask for 16 in the
+    /// folder list, 13 in the file list); 0 or less gives the style's own
+    /// height.
+    void SetItemHeight(int pixels);
+    int ItemHeight() const;
+
+protected:
+    explicit EntryListBox(QWidget* parent);
+    /// Shows `model`; whoever asks it for its rows has them read first.
+    void UseModel(NameListModel* model);
+    /// Reads the entries unless they are read already.
+    virtual void EnsureRead() const = 0;
+    /// Follows a new entry height; the folder list sizes its pictures by it.
+    virtual void ItemHeightChanged(int /*pixels*/) {}
+    /// Names the start folder (the working directory) once.
+    void EnsureNamed() const;
+    void showEvent(QShowEvent* event) override;
+
+    mutable std::string directory_;
+    mutable bool named_ = false;
+    mutable bool read_ = false;
+
+private:
+    EntryDelegate* delegate_;
+    NameListModel* model_ = nullptr;
+};
+} // namespace detail
+
 /// The folder list: the current folder's path from the root down, one entry a
 /// level ("/" then each component, indented a step per level), then its
 /// non-hidden subfolders (links to folders included) sorted ignoring case. A
 /// double click, Enter or Return on an entry enters that folder; a single
 /// click only selects. After every change the current folder's entry is the
 /// current, selected item.
-class DirectoryListBox : public QListView {
+class DirectoryListBox : public detail::EntryListBox {
     Q_OBJECT
 public:
     explicit DirectoryListBox(QWidget* parent = nullptr);
@@ -67,11 +106,6 @@ public:
     const std::string& EntryName(int index) const;
     std::string EntryPath(int index) const;
 
-    /// The height of every entry in pixels (the windows ask for 16); 0 or less
-    /// gives the style's own height.
-    void SetItemHeight(int pixels);
-    int ItemHeight() const;
-
 signals:
     /// The change event: the current folder changed (never at the start).
     void changed();
@@ -82,25 +116,18 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     friend class FileListBox;
-    /// Names the start folder (the working directory) once.
-    void EnsureNamed() const;
     /// Reads the start folder once, for this list and the linked file list.
-    void EnsureListed() const;
+    void EnsureRead() const override;
+    void ItemHeightChanged(int pixels) override;
     void Rebuild(std::vector<std::string> subfolders);
     void EnterEntry(int index);
 
     class Model;
-    class Delegate;
     Model* model_;
-    Delegate* delegate_;
     QPointer<FileListBox> files_;
-    mutable std::string directory_;
-    mutable bool named_ = false;
-    mutable bool listed_ = false;
     /// The start folder's listing, read with its subfolders, until the file
     /// list is linked: a big folder is then listed once, not twice.
     mutable std::optional<FolderListing> startListing_;
@@ -113,7 +140,7 @@ private:
 /// its own when files change on disk. A read that fails (the folder cannot be
 /// opened, or readdir fails partway) keeps what was read, tells ReadError(),
 /// and shows the in/out error once the list is on screen.
-class FileListBox : public QListView {
+class FileListBox : public detail::EntryListBox {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget* parent = nullptr);
@@ -139,11 +166,6 @@ public:
     /// tell by it that the path now leads somewhere else.
     FolderId ListedFolder() const;
 
-    /// The height of every entry in pixels (the windows ask for 13); 0 or less
-    /// gives the style's own height.
-    void SetItemHeight(int pixels);
-    int ItemHeight() const;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -154,19 +176,14 @@ private:
     void Assign(const std::string& folder, FolderListing listing) const;
     /// Points at `folder` without reading it; read when first needed.
     void Follow(const std::string& folder);
-    void EnsureRead() const;
+    void EnsureRead() const override;
     /// Shows the read error in the error box once, when the list is on screen.
     void ReportReadError() const;
 
     class Model;
-    class Delegate;
     Model* model_;
-    Delegate* delegate_;
     /// The folder list this list follows; it names and reads the start folder.
     QPointer<DirectoryListBox> owner_;
-    mutable std::string directory_;
-    mutable bool named_ = false;
-    mutable bool read_ = false;
     mutable int error_ = 0;
     mutable bool errorReported_ = false;
     mutable FolderId listedFolder_;
