@@ -129,8 +129,8 @@ std::vector<std::string> SortedNames(const std::string& folder) {
 
 std::vector<std::string> ExpectedAfterStrip(std::vector<std::string> names) {
     for (std::string& name : names) {
-        std::string stripped = StripLeadingNumber(name);
-        if (!IsConversionError(stripped, name))
+        std::string stripped = digitpeel::StripLeadingNumber(name);
+        if (!digitpeel::IsConversionError(stripped, name))
             name = std::move(stripped);
     }
     std::sort(names.begin(), names.end());

@@ -410,8 +410,8 @@ double RenameLoop(const std::string& folder, const std::vector<std::string>& nam
         Wrong("cannot open " + folder);
     const Clock::time_point start = Clock::now();
     for (const std::string& name : names) {
-        const std::string stripped = StripLeadingNumber(name);
-        if (stripped == name || IsConversionError(stripped, name))
+        const std::string stripped = digitpeel::StripLeadingNumber(name);
+        if (stripped == name || digitpeel::IsConversionError(stripped, name))
             continue;
         // A refusal is not looked at here: the caller compares the folder
         // with what the renames must leave.
@@ -434,7 +434,7 @@ double StripRuleLoop(const std::vector<std::string>& names, std::size_t& changed
     std::vector<std::string> lines;
     lines.reserve(names.size());
     for (const std::string& name : names)
-        lines.push_back(StripLeadingNumber(name));
+        lines.push_back(digitpeel::StripLeadingNumber(name));
     const double seconds = SecondsSince(start);
     changed = 0;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -446,7 +446,7 @@ double CutRuleLoop(std::vector<std::string> lefts, std::size_t& changed) {
     const Clock::time_point start = Clock::now();
     std::size_t count = 0;
     for (std::string& left : lefts)
-        count += RemoveFirstOccurrence(left, kCutText) ? 1 : 0;
+        count += pairscope::RemoveFirstOccurrence(left, kCutText) ? 1 : 0;
     const double seconds = SecondsSince(start);
     changed = count;
     return seconds;
@@ -456,7 +456,7 @@ double CutRuleLoop(std::vector<std::string> lefts, std::size_t& changed) {
 std::vector<std::string> PairLefts(const std::vector<std::string>& names) {
     std::vector<std::string> lefts;
     for (const std::string& name : names) {
-        if (std::optional<PairRow> row = SplitPairName(name))
+        if (std::optional<pairscope::PairRow> row = pairscope::SplitPairName(name))
             lefts.push_back(std::move(row->Left));
     }
     return lefts;

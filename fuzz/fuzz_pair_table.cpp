@@ -6,6 +6,7 @@
 
 #include "fuzz_check.h"
 #include "pair_table.h"
+#include "platform/core/text.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -28,11 +29,11 @@ bool IsTrimmed(std::string_view text) {
     return text.empty() || (!IsTrimmedAway(text.front()) && !IsTrimmedAway(text.back()));
 }
 
-void CheckRow(std::string_view name, const PairRow& row) {
-    const std::size_t at = name.find(kSeparator);
+void CheckRow(std::string_view name, const pairscope::PairRow& row) {
+    const std::size_t at = name.find(platform::kSeparator);
     FUZZ_CHECK(at != std::string_view::npos);
     FUZZ_CHECK(IsTrimmed(row.Left) && IsTrimmed(row.Right));
-    FUZZ_CHECK(row.Right.size() <= kMaxRightLength);
+    FUZZ_CHECK(row.Right.size() <= pairscope::kMaxRightLength);
 
     // name = blanks, Left, blanks, " - ", blanks, Right, blanks, and past the
     // 255 bytes of the right part anything.
@@ -43,7 +44,8 @@ void CheckRow(std::string_view name, const PairRow& row) {
     FUZZ_CHECK(before.substr(left, row.Left.size()) == row.Left);
     FUZZ_CHECK(AllTrimmedAway(before.substr(left + row.Left.size())));
 
-    const std::string_view after = name.substr(at + kSeparator.size()).substr(0, kMaxRightLength);
+    const std::string_view after =
+        name.substr(at + platform::kSeparator.size()).substr(0, pairscope::kMaxRightLength);
     std::size_t right = 0;
     while (right < after.size() && IsTrimmedAway(after[right]))
         ++right;
@@ -62,11 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         begin = end + 1;
     }
 
-    const PairTable table = BuildPairTable(names);
+    const pairscope::PairTable table = pairscope::BuildPairTable(names);
     std::size_t expected = 0;
     for (const std::string& name : names) {
-        const auto row = SplitPairName(name);
-        FUZZ_CHECK(row.has_value() == (name.find(kSeparator) != std::string::npos));
+        const auto row = pairscope::SplitPairName(name);
+        FUZZ_CHECK(row.has_value() == (name.find(platform::kSeparator) != std::string::npos));
         if (!row)
             continue;
         CheckRow(name, *row);
@@ -80,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The cut: the first name is the text to cut, and it goes from every
     // left part that holds it, once.
-    std::vector<PairRow> rows = table.Rows;
+    std::vector<pairscope::PairRow> rows = table.Rows;
     const std::string& cut = names.front();
-    RemoveCutText(rows, cut);
+    pairscope::RemoveCutText(rows, cut);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string& was = table.Rows[i].Left;
         const std::string& now = rows[i].Left;

@@ -30,9 +30,9 @@ bool IsNumberAndSeparator(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string name(reinterpret_cast<const char*>(data), size);
-    const std::string result = StripLeadingNumber(name);
+    const std::string result = digitpeel::StripLeadingNumber(name);
 
-    if (IsConversionError(result, name)) {
+    if (digitpeel::IsConversionError(result, name)) {
         // Only a name that is nothing but a number and a separator has nothing left.
         std::size_t digits = 0;
         while (digits < name.size() && IsDigit(name[digits]))

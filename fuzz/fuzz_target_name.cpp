@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto style =
         (data[0] & 1) != 0 ? platform::PathStyle::Windows : platform::PathStyle::Posix;
     const std::string source(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string target = TargetPath(source, style);
+    const std::string target = prefixdrop::TargetPath(source, style);
 
     const std::size_t dirLength = platform::DirectoryPartLength(source, style);
     FUZZ_CHECK(target.compare(0, dirLength, source, 0, dirLength) == 0);
@@ -25,19 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(platform::DirectoryPartLength(target, style) == dirLength);
 
     const std::string_view name = std::string_view(source).substr(dirLength);
-    const std::size_t at = name.substr(0, kMaxNameLength).find(" - ");
+    const std::size_t at = name.substr(0, prefixdrop::kMaxNameLength).find(" - ");
     if (at == std::string_view::npos) {
         FUZZ_CHECK(target == source);
         return 0;
     }
     const std::string_view newName = std::string_view(target).substr(dirLength);
-    FUZZ_CHECK(newName.size() <= kMaxNameLength);
+    FUZZ_CHECK(newName.size() <= prefixdrop::kMaxNameLength);
     if (newName.empty())
         return 0;
     FUZZ_CHECK(!IsTrimmedAway(newName.front()) && !IsTrimmedAway(newName.back()));
     // It is what follows the separator within the 255 bytes looked at, with
     // only trimmed bytes around it there.
-    const std::string_view after = name.substr(0, kMaxNameLength).substr(at + 3);
+    const std::string_view after = name.substr(0, prefixdrop::kMaxNameLength).substr(at + 3);
     std::size_t start = 0;
     while (start < after.size() && IsTrimmedAway(after[start]))
         ++start;

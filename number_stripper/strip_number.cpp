@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "strip_number.h"
 
+namespace digitpeel {
+
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSeparator(char c) { return c == ' ' || c == '-'; }
@@ -30,3 +32,5 @@ bool IsConversionError(std::string_view result, std::string_view name) {
            result.substr(0, kConversionError.size()) == kConversionError &&
            result.substr(kConversionError.size()) == name;
 }
+
+} // namespace digitpeel

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace digitpeel {
+
 /// What a name that strips to nothing is prefixed with.
 inline constexpr std::string_view kConversionError = "Fehler bei Konvertierung!";
 
@@ -21,3 +23,5 @@ std::string StripLeadingNumber(std::string Name);
 
 /// Whether a result of StripLeadingNumber is the error text for `name`.
 bool IsConversionError(std::string_view result, std::string_view name);
+
+} // namespace digitpeel

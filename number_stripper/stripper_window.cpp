@@ -30,6 +30,10 @@ constexpr int kHeight = 390;
 
 } // namespace
 
+using digitpeel::IsConversionError;
+using digitpeel::kConversionError;
+using digitpeel::StripLeadingNumber;
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // The ui object only builds the controls; the window owns them and keeps
     // the pointers as its fields.

@@ -3,11 +3,13 @@
 
 #include "platform/core/text.h"
 
+namespace pairscope {
+
 std::optional<PairRow> SplitPairName(std::string_view name) {
-    const std::size_t at = name.find(kSeparator);
+    const std::size_t at = name.find(platform::kSeparator);
     if (at == std::string_view::npos)
         return std::nullopt;
-    std::string_view right = name.substr(at + kSeparator.size());
+    std::string_view right = name.substr(at + platform::kSeparator.size());
     // The cut comes before the trim: a long right part keeps its first 255
     // bytes and only then loses its blanks.
     right = right.substr(0, kMaxRightLength);
@@ -44,3 +46,5 @@ void RemoveCutText(std::vector<PairRow>& rows, std::string_view text) {
     for (PairRow& row : rows)
         RemoveFirstOccurrence(row.Left, text);
 }
+
+} // namespace pairscope

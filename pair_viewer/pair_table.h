@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace pairscope {
+
 struct PairRow {
     std::string Left;  ///< before the first " - ", trimmed; may be empty
     std::string Right; ///< after it: at most 255 bytes, then trimmed; keeps the extension
@@ -26,7 +28,6 @@ struct PairTable {
     PairLayout Layout;
 };
 
-inline constexpr std::string_view kSeparator = " - ";
 inline constexpr std::size_t kMaxRightLength = 255;
 
 /// The row of one file name, or nothing when the name holds no " - ".
@@ -46,3 +47,5 @@ bool RemoveFirstOccurrence(std::string& text, std::string_view cut);
 
 /// RemoveFirstOccurrence on every row's Left; Right is never touched.
 void RemoveCutText(std::vector<PairRow>& rows, std::string_view text);
+
+} // namespace pairscope

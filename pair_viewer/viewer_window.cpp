@@ -49,6 +49,12 @@ std::string& IniPathOverride() {
 
 } // namespace
 
+using pairscope::LayoutForRows;
+using pairscope::PairLayout;
+using pairscope::PairRow;
+using pairscope::RemoveFirstOccurrence;
+using pairscope::SplitPairName;
+
 // The pictures live in this static library; nothing else would pull their
 // initialiser into the program. (Q_INIT_RESOURCE must not be used inside a
 // namespace, not even an unnamed one.)

@@ -20,6 +20,8 @@ namespace {
 const char kRenameFailed[] = "Fehler beim Umbenennen!";
 }
 
+using prefixdrop::TargetPath;
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
     ui_->setupUi(this);
     von = ui_->von;

@@ -1,21 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "target_name.h"
 
-namespace {
-constexpr std::string_view kSeparator = " - ";
-}
+namespace prefixdrop {
 
 std::string TargetPath(std::string_view source, platform::PathStyle style) {
     const std::size_t dirLength = platform::DirectoryPartLength(source, style);
     const std::string_view directory = source.substr(0, dirLength);
     const std::string_view name = source.substr(dirLength, kMaxNameLength);
 
-    const std::size_t at = name.find(kSeparator);
+    const std::size_t at = name.find(platform::kSeparator);
     if (at == std::string_view::npos)
         return std::string(source);
 
-    const std::string_view remainder = name.substr(at + kSeparator.size(), kMaxNameLength);
+    const std::string_view remainder =
+        name.substr(at + platform::kSeparator.size(), kMaxNameLength);
     std::string target(directory);
     target += platform::Trim(remainder);
     return target;
 }
+
+} // namespace prefixdrop

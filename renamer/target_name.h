@@ -10,6 +10,8 @@
 
 #include "platform/core/text.h"
 
+namespace prefixdrop {
+
 inline constexpr std::size_t kMaxNameLength = 255;
 
 /// The target path for `source`: its directory part (up to and including the
@@ -21,3 +23,5 @@ inline constexpr std::size_t kMaxNameLength = 255;
 /// rename to it is refused and nothing moves.
 std::string TargetPath(std::string_view source,
                        platform::PathStyle style = platform::kNativePathStyle);
+
+} // namespace prefixdrop

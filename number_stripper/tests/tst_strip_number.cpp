@@ -6,7 +6,7 @@
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-const std::string kError(kConversionError);
+const std::string kError(digitpeel::kConversionError);
 }
 
 class TestStripNumber : public QObject {
@@ -55,13 +55,13 @@ private slots:
     void strip() {
         QFETCH(std::string, name);
         QFETCH(std::string, result);
-        QCOMPARE(QByteArray::fromStdString(StripLeadingNumber(name)),
+        QCOMPARE(QByteArray::fromStdString(digitpeel::StripLeadingNumber(name)),
                  QByteArray::fromStdString(result));
     }
 
     void errorTextIsExact() {
-        QCOMPARE(kConversionError.size(), size_t(25));
-        QCOMPARE(QByteArray::fromStdString(StripLeadingNumber("7")),
+        QCOMPARE(digitpeel::kConversionError.size(), size_t(25));
+        QCOMPARE(QByteArray::fromStdString(digitpeel::StripLeadingNumber("7")),
                  QByteArray("Fehler bei Konvertierung!7"));
     }
 
@@ -77,7 +77,7 @@ private slots:
     void tellsTheErrorFromAName() {
         QFETCH(std::string, name);
         QFETCH(bool, isError);
-        QCOMPARE(IsConversionError(StripLeadingNumber(name), name), isError);
+        QCOMPARE(digitpeel::IsConversionError(digitpeel::StripLeadingNumber(name), name), isError);
     }
 };
 

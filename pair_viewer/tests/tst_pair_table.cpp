@@ -65,7 +65,7 @@ private slots:
         QFETCH(std::string, left);
         QFETCH(std::string, right);
 
-        const auto row = SplitPairName(name);
+        const auto row = pairscope::SplitPairName(name);
         QCOMPARE(row.has_value(), hasRow);
         if (row) {
             QCOMPARE(Q(row->Left), Q(left));
@@ -74,8 +74,8 @@ private slots:
     }
 
     void buildKeepsOrderWithoutGaps() {
-        const PairTable table =
-            BuildPairTable({"a.mp3", "B - 1.mp3", "c", "A - 2.mp3", "d-e.mp3", " - 3"});
+        const pairscope::PairTable table =
+            pairscope::BuildPairTable({"a.mp3", "B - 1.mp3", "c", "A - 2.mp3", "d-e.mp3", " - 3"});
         QCOMPARE(table.Rows.size(), size_t(3));
         QCOMPARE(Q(table.Rows[0].Left), QByteArray("B"));
         QCOMPARE(Q(table.Rows[1].Left), QByteArray("A"));
@@ -102,7 +102,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, width);
         QFETCH(bool, panel);
-        const PairTable table = BuildPairTable(names);
+        const pairscope::PairTable table = pairscope::BuildPairTable(names);
         QCOMPARE(int(table.Rows.size()), rows);
         QCOMPARE(table.Layout.WindowWidth, width);
         QCOMPARE(table.Layout.PanelVisible, panel);
@@ -139,17 +139,17 @@ private slots:
         QFETCH(std::string, afterOne);
         QFETCH(std::string, afterTwo);
 
-        std::vector<PairRow> rows{{left, "right The Band a"}};
-        RemoveCutText(rows, cut);
+        std::vector<pairscope::PairRow> rows{{left, "right The Band a"}};
+        pairscope::RemoveCutText(rows, cut);
         QCOMPARE(Q(rows[0].Left), Q(afterOne));
-        RemoveCutText(rows, cut);
+        pairscope::RemoveCutText(rows, cut);
         QCOMPARE(Q(rows[0].Left), Q(afterTwo));
         QCOMPARE(Q(rows[0].Right), QByteArray("right The Band a"));
     }
 
     void removeCutChangesEveryRow() {
-        std::vector<PairRow> rows{{"x1", "r"}, {"no", "x"}, {"1x1", "r"}};
-        RemoveCutText(rows, "1");
+        std::vector<pairscope::PairRow> rows{{"x1", "r"}, {"no", "x"}, {"1x1", "r"}};
+        pairscope::RemoveCutText(rows, "1");
         QCOMPARE(Q(rows[0].Left), QByteArray("x"));
         QCOMPARE(Q(rows[1].Left), QByteArray("no"));
         QCOMPARE(Q(rows[2].Left), QByteArray("x1"));

@@ -11,6 +11,10 @@
 
 namespace platform {
 
+/// The separator of a name's parts: blank, hyphen-minus, blank. The rules look
+/// for its first occurrence, byte by byte.
+inline constexpr std::string_view kSeparator = " - ";
+
 /// Removes every leading and trailing byte 0..32; bytes above 32 and everything
 /// inside stay. A text made only of such bytes trims to "".
 std::string Trim(std::string_view text);

@@ -85,12 +85,13 @@ private slots:
         QFETCH(PathStyle, style);
         QFETCH(std::string, source);
         QFETCH(std::string, target);
-        QCOMPARE(QByteArray::fromStdString(TargetPath(source, style)),
+        QCOMPARE(QByteArray::fromStdString(prefixdrop::TargetPath(source, style)),
                  QByteArray::fromStdString(target));
     }
 
     void nativeStyleIsPosix() {
-        QCOMPARE(QByteArray::fromStdString(TargetPath("/x:y/a:b - c")), QByteArray("/x:y/c"));
+        QCOMPARE(QByteArray::fromStdString(prefixdrop::TargetPath("/x:y/a:b - c")),
+                 QByteArray("/x:y/c"));
     }
 };
 
