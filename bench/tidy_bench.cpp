@@ -38,7 +38,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -446,7 +445,7 @@ double CutRuleLoop(std::vector<std::string> lefts, std::size_t& changed) {
     const Clock::time_point start = Clock::now();
     std::size_t count = 0;
     for (std::string& left : lefts)
-        count += pairscope::RemoveFirstOccurrence(left, kCutText) ? 1 : 0;
+        count += pairscope::RemoveCutText(left, kCutText) ? 1 : 0;
     const double seconds = SecondsSince(start);
     changed = count;
     return seconds;
@@ -455,10 +454,8 @@ double CutRuleLoop(std::vector<std::string> lefts, std::size_t& changed) {
 // The left texts of the pair table of `names`.
 std::vector<std::string> PairLefts(const std::vector<std::string>& names) {
     std::vector<std::string> lefts;
-    for (const std::string& name : names) {
-        if (std::optional<pairscope::PairRow> row = pairscope::SplitPairName(name))
-            lefts.push_back(std::move(row->Left));
-    }
+    pairscope::BuildPairTable(
+        names, [&](pairscope::PairRow&& row) { lefts.push_back(std::move(row.Left)); });
     return lefts;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         begin = end + 1;
     }
 
-    const pairscope::PairTable table = pairscope::BuildPairTable(names);
+    std::vector<pairscope::PairRow> rows;
+    const pairscope::PairLayout layout = pairscope::BuildPairTable(
+        names, [&](pairscope::PairRow&& row) { rows.push_back(std::move(row)); });
     std::size_t expected = 0;
     for (const std::string& name : names) {
         const auto row = pairscope::SplitPairName(name);
@@ -72,24 +75,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!row)
             continue;
         CheckRow(name, *row);
-        FUZZ_CHECK(expected < table.Rows.size());
-        FUZZ_CHECK(table.Rows[expected].Left == row->Left);
-        FUZZ_CHECK(table.Rows[expected].Right == row->Right);
+        FUZZ_CHECK(expected < rows.size());
+        FUZZ_CHECK(rows[expected].Left == row->Left);
+        FUZZ_CHECK(rows[expected].Right == row->Right);
         ++expected;
     }
-    FUZZ_CHECK(table.Rows.size() == expected);
-    FUZZ_CHECK(table.Layout.PanelVisible == (expected > 0));
+    FUZZ_CHECK(rows.size() == expected);
+    FUZZ_CHECK(layout.PanelVisible == (expected > 0));
 
     // The cut: the first name is the text to cut, and it goes from every
     // left part that holds it, once.
-    std::vector<pairscope::PairRow> rows = table.Rows;
     const std::string& cut = names.front();
-    pairscope::RemoveCutText(rows, cut);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::string& was = table.Rows[i].Left;
-        const std::string& now = rows[i].Left;
-        FUZZ_CHECK(rows[i].Right == table.Rows[i].Right);
+    for (const pairscope::PairRow& row : rows) {
+        const std::string& was = row.Left;
+        std::string now = was;
+        const bool changed = pairscope::RemoveCutText(now, cut);
         const std::size_t at = cut.empty() ? std::string::npos : was.find(cut);
+        FUZZ_CHECK(changed == (at != std::string::npos));
         if (at == std::string::npos) {
             FUZZ_CHECK(now == was);
             continue;

@@ -16,35 +16,28 @@ std::optional<PairRow> SplitPairName(std::string_view name) {
     return PairRow{platform::Trim(name.substr(0, at)), platform::Trim(right)};
 }
 
-PairLayout LayoutForRows(std::size_t rows) {
+PairLayout BuildPairTable(const std::vector<std::string>& names,
+                          const std::function<void(PairRow&&)>& addRow) {
+    std::size_t rows = 0;
+    for (const std::string& name : names) {
+        if (std::optional<PairRow> row = SplitPairName(name)) {
+            addRow(std::move(*row));
+            ++rows;
+        }
+    }
     if (rows == 0)
         return {400, false};
     return {713, true};
 }
 
-PairTable BuildPairTable(const std::vector<std::string>& names) {
-    PairTable table{{}, LayoutForRows(0)};
-    for (const std::string& name : names) {
-        if (auto row = SplitPairName(name))
-            table.Rows.push_back(std::move(*row));
-    }
-    table.Layout = LayoutForRows(table.Rows.size());
-    return table;
-}
-
-bool RemoveFirstOccurrence(std::string& text, std::string_view cut) {
-    if (cut.empty())
+bool RemoveCutText(std::string& left, std::string_view text) {
+    if (text.empty())
         return false;
-    const std::size_t at = text.find(cut);
+    const std::size_t at = left.find(text);
     if (at == std::string::npos)
         return false;
-    text.erase(at, cut.size());
+    left.erase(at, text.size());
     return true;
-}
-
-void RemoveCutText(std::vector<PairRow>& rows, std::string_view text) {
-    for (PairRow& row : rows)
-        RemoveFirstOccurrence(row.Left, text);
 }
 
 } // namespace pairscope

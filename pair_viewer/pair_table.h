@@ -5,6 +5,7 @@
 // toolkit, no file system.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,29 +24,22 @@ struct PairLayout {
     bool PanelVisible; ///< the panel that holds the grid
 };
 
-struct PairTable {
-    std::vector<PairRow> Rows;
-    PairLayout Layout;
-};
-
 inline constexpr std::size_t kMaxRightLength = 255;
 
 /// The row of one file name, or nothing when the name holds no " - ".
 std::optional<PairRow> SplitPairName(std::string_view name);
 
-/// No rows: 400 wide, panel hidden; one or more: 713 wide, panel shown.
-PairLayout LayoutForRows(std::size_t rows);
+/// Hands `addRow` the row of each of `names` that holds " - ", one at a time
+/// and in their order (names without a separator leave no gap), for the
+/// caller to store where it keeps the table; the row is the caller's to take.
+/// Gives the layout for the number of rows: none, 400 wide with the panel
+/// hidden; one or more, 713 wide with the panel shown.
+PairLayout BuildPairTable(const std::vector<std::string>& names,
+                          const std::function<void(PairRow&&)>& addRow);
 
-/// The rows of `names` in their order (names without a separator leave no
-/// gap), and the layout for their number.
-PairTable BuildPairTable(const std::vector<std::string>& names);
-
-/// Deletes the first occurrence of `cut` from `text`, comparing bytes exactly
-/// (so letter case matters). An empty `cut` never occurs. Nothing is trimmed.
-/// Returns whether `text` changed.
-bool RemoveFirstOccurrence(std::string& text, std::string_view cut);
-
-/// RemoveFirstOccurrence on every row's Left; Right is never touched.
-void RemoveCutText(std::vector<PairRow>& rows, std::string_view text);
+/// The cut of one left text: deletes the first occurrence of `text` from
+/// `left`, comparing bytes exactly (so letter case matters). An empty `text`
+/// never occurs. Nothing is trimmed. Returns whether `left` changed.
+bool RemoveCutText(std::string& left, std::string_view text);
 
 } // namespace pairscope

@@ -16,7 +16,6 @@
 #include <QCloseEvent>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -49,11 +48,10 @@ std::string& IniPathOverride() {
 
 } // namespace
 
-using pairscope::LayoutForRows;
+using pairscope::BuildPairTable;
 using pairscope::PairLayout;
 using pairscope::PairRow;
-using pairscope::RemoveFirstOccurrence;
-using pairscope::SplitPairName;
+using pairscope::RemoveCutText;
 
 // The pictures live in this static library; nothing else would pull their
 // initialiser into the program. (Q_INIT_RESOURCE must not be used inside a
@@ -110,25 +108,22 @@ void TForm1::SetIniPathForTesting(std::string path) {
 
 void TForm1::vorschauClick() {
     platform::Dispatch([&] {
-        int r = 0;
+        PairLayout layout{};
         {
             // The view hears of the rows once, not at every one of 100,000 steps.
             const platform::StringGrid::Batch batch(*gitter);
             gitter->SetRowCount(0);
             gitter->SetColWidth(0, kLeftColWidth);
             gitter->SetColWidth(1, kRightColWidth);
-            const int names = Filelist->Count();
-            for (int i = 0; i < names; ++i) {
-                std::optional<PairRow> row = SplitPairName(Filelist->Item(i));
-                if (!row)
-                    continue;
-                gitter->SetCell(0, r, row->Left);
-                gitter->SetCell(1, r, row->Right);
+            int r = 0;
+            // The grid takes each row's texts over: a row costs its split, no copy.
+            layout = BuildPairTable(Filelist->Items(), [&](PairRow&& row) {
+                gitter->SetCell(0, r, std::move(row.Left));
+                gitter->SetCell(1, r, std::move(row.Right));
                 ++r;
                 gitter->SetRowCount(r);
-            }
+            });
         }
-        const PairLayout layout = LayoutForRows(static_cast<std::size_t>(r));
         platform::SetOuterWidth(this, layout.WindowWidth);
         Panel1->setVisible(layout.PanelVisible);
     });
@@ -190,7 +185,7 @@ void TForm1::SpeedButton1Click() {
         // Cut where the texts are stored: a table of 100,000 rows costs the
         // rule and no copy of a text.
         const std::function<bool(std::string&)> cutOnce = [&](std::string& left) {
-            return RemoveFirstOccurrence(left, text);
+            return RemoveCutText(left, text);
         };
         for (int r = 0; r < rows; ++r)
             gitter->EditCell(0, r, cutOnce);

@@ -3,10 +3,28 @@
 
 #include <QTest>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
 QByteArray Q(const std::string& s) { return QByteArray::fromStdString(s); }
+
+// What a caller of the build keeps: the rows in the order they came, and the
+// layout.
+struct Built {
+    std::vector<pairscope::PairRow> rows;
+    pairscope::PairLayout layout;
+};
+
+Built Build(const std::vector<std::string>& names) {
+    Built built{{}, {}};
+    built.layout = pairscope::BuildPairTable(
+        names, [&](pairscope::PairRow&& row) { built.rows.push_back(std::move(row)); });
+    return built;
+}
 } // namespace
 
 class TestPairTable : public QObject {
@@ -74,15 +92,14 @@ private slots:
     }
 
     void buildKeepsOrderWithoutGaps() {
-        const pairscope::PairTable table =
-            pairscope::BuildPairTable({"a.mp3", "B - 1.mp3", "c", "A - 2.mp3", "d-e.mp3", " - 3"});
-        QCOMPARE(table.Rows.size(), size_t(3));
-        QCOMPARE(Q(table.Rows[0].Left), QByteArray("B"));
-        QCOMPARE(Q(table.Rows[1].Left), QByteArray("A"));
-        QCOMPARE(Q(table.Rows[2].Left), QByteArray(""));
-        QCOMPARE(Q(table.Rows[2].Right), QByteArray("3"));
-        QCOMPARE(table.Layout.WindowWidth, 713);
-        QVERIFY(table.Layout.PanelVisible);
+        const Built table = Build({"a.mp3", "B - 1.mp3", "c", "A - 2.mp3", "d-e.mp3", " - 3"});
+        QCOMPARE(table.rows.size(), size_t(3));
+        QCOMPARE(Q(table.rows[0].Left), QByteArray("B"));
+        QCOMPARE(Q(table.rows[1].Left), QByteArray("A"));
+        QCOMPARE(Q(table.rows[2].Left), QByteArray(""));
+        QCOMPARE(Q(table.rows[2].Right), QByteArray("3"));
+        QCOMPARE(table.layout.WindowWidth, 713);
+        QVERIFY(table.layout.PanelVisible);
     }
 
     void layoutFollowsRowCount_data() {
@@ -102,10 +119,10 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, width);
         QFETCH(bool, panel);
-        const pairscope::PairTable table = pairscope::BuildPairTable(names);
-        QCOMPARE(int(table.Rows.size()), rows);
-        QCOMPARE(table.Layout.WindowWidth, width);
-        QCOMPARE(table.Layout.PanelVisible, panel);
+        const Built table = Build(names);
+        QCOMPARE(int(table.rows.size()), rows);
+        QCOMPARE(table.layout.WindowWidth, width);
+        QCOMPARE(table.layout.PanelVisible, panel);
     }
 
     void removeCut_data() {
@@ -131,6 +148,10 @@ private slots:
         QTest::newRow("bytes, not characters") << std::string("Caf\xC3\xA9 X") << std::string("\xC3")
                                                << std::string("Caf\xA9 X")
                                                << std::string("Caf\xA9 X");
+        QTest::newRow("at the end")
+            << std::string("x1") << std::string("1") << std::string("x") << std::string("x");
+        QTest::newRow("first of two, then the second")
+            << std::string("1x1") << std::string("1") << std::string("x1") << std::string("x");
     }
 
     void removeCut() {
@@ -139,20 +160,13 @@ private slots:
         QFETCH(std::string, afterOne);
         QFETCH(std::string, afterTwo);
 
-        std::vector<pairscope::PairRow> rows{{left, "right The Band a"}};
-        pairscope::RemoveCutText(rows, cut);
-        QCOMPARE(Q(rows[0].Left), Q(afterOne));
-        pairscope::RemoveCutText(rows, cut);
-        QCOMPARE(Q(rows[0].Left), Q(afterTwo));
-        QCOMPARE(Q(rows[0].Right), QByteArray("right The Band a"));
-    }
-
-    void removeCutChangesEveryRow() {
-        std::vector<pairscope::PairRow> rows{{"x1", "r"}, {"no", "x"}, {"1x1", "r"}};
-        pairscope::RemoveCutText(rows, "1");
-        QCOMPARE(Q(rows[0].Left), QByteArray("x"));
-        QCOMPARE(Q(rows[1].Left), QByteArray("no"));
-        QCOMPARE(Q(rows[2].Left), QByteArray("x1"));
+        // One cell, two presses; the grid tells its view of a cell only when
+        // the cut says it changed.
+        std::string cell = left;
+        QCOMPARE(pairscope::RemoveCutText(cell, cut), afterOne != left);
+        QCOMPARE(Q(cell), Q(afterOne));
+        QCOMPARE(pairscope::RemoveCutText(cell, cut), afterTwo != afterOne);
+        QCOMPARE(Q(cell), Q(afterTwo));
     }
 };
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -88,7 +89,7 @@ public:
         return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
     }
 
-    void SetCell(int col, int row, const std::string& text) {
+    void SetCell(int col, int row, std::string text) {
         const auto r = static_cast<std::size_t>(row);
         if (r >= cells_.size()) {
             if (text.empty())
@@ -98,7 +99,7 @@ public:
         std::string& cell = cells_[r][static_cast<std::size_t>(col)];
         if (cell == text)
             return;
-        cell = text;
+        cell = std::move(text);
         Changed(col, row);
     }
 
@@ -108,7 +109,7 @@ public:
             // Not stored yet: SetCell decides whether the result needs a place.
             std::string text;
             if (edit(text))
-                SetCell(col, row, text);
+                SetCell(col, row, std::move(text));
             return;
         }
         if (edit(cells_[r][static_cast<std::size_t>(col)]))
@@ -229,10 +230,10 @@ const std::string& StringGrid::Cell(int col, int row) const {
     return model_->Cell(col, row);
 }
 
-void StringGrid::SetCell(int col, int row, const std::string& text) {
+void StringGrid::SetCell(int col, int row, std::string text) {
     if (col < 0 || col >= kColumns || row < 0)
         BadIndex();
-    model_->SetCell(col, row, text);
+    model_->SetCell(col, row, std::move(text));
 }
 
 void StringGrid::EditCell(int col, int row, const std::function<bool(std::string&)>& edit) {

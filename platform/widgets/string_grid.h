@@ -59,7 +59,8 @@ public:
     /// Any row from 0 may be written, also past RowCount(): such a cell shows
     /// once the row count grows over it (unless a shrink cut it off first).
     /// Throws platform::Error for a column outside 0..1 or a negative row.
-    void SetCell(int col, int row, const std::string& text);
+    /// A text handed over (std::move) is stored without a copy.
+    void SetCell(int col, int row, std::string text);
     /// Lets `edit` change a cell's text where it is stored, so that rewriting
     /// every row costs no copy of a text into or out of the grid; `edit`
     /// returns whether it changed the text. Afterwards the grid is as if
