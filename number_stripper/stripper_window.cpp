@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::string_view kRenameRefused = "Fehler beim Umbenennen! ";
+const std::string kRenameRefused = std::string(platform::kRenameFailed) + " ";
 
 // Where the window stands on the screen as designed.
 constexpr int kLeft = 221;

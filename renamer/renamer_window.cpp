@@ -4,6 +4,7 @@
 #include "target_name.h"
 #include "ui_renamer_window.h"
 
+#include "platform/core/errors.h"
 #include "platform/core/process.h"
 #include "platform/core/rename.h"
 #include "platform/widgets/dispatch.h"
@@ -15,10 +16,6 @@
 
 #include <string>
 #include <vector>
-
-namespace {
-const char kRenameFailed[] = "Fehler beim Umbenennen!";
-}
 
 using prefixdrop::TargetPath;
 
@@ -68,7 +65,7 @@ void TForm1::Button1Click() {
         const std::string newPath = nach->Text();
         const std::string oldPath = von->Text();
         if (!platform::RenameNoReplace(oldPath, newPath).ok)
-            platform::ShowMessage(kRenameFailed);
+            platform::ShowMessage(platform::kRenameFailed);
     });
     // One attempt per run, whatever came of it.
     close();

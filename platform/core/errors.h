@@ -8,6 +8,10 @@
 
 namespace platform {
 
+/// What a refused rename is reported with, by the renamer's message box and
+/// in the stripper's memo.
+inline constexpr char kRenameFailed[] = "Fehler beim Umbenennen!";
+
 /// A failure of a platform operation; what() is the German text the user sees.
 class Error : public std::runtime_error {
 public:
