@@ -2,7 +2,6 @@
 #include "stripper_window.h"
 
 #include "strip_number.h"
-#include "ui_stripper_window.h"
 
 #include "platform/core/errors.h"
 #include "platform/core/posix_io.h"
@@ -34,28 +33,13 @@ using digitpeel::IsConversionError;
 using digitpeel::kConversionError;
 using digitpeel::StripLeadingNumber;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-    // The ui object only builds the controls; the window owns them and keeps
-    // the pointers as its fields.
-    Ui::TForm1 ui;
-    ui.setupUi(this);
-    Dirlist = ui.Dirlist;
-    Filelist = ui.Filelist;
-    Drive = ui.Drive;
-    Button1 = ui.Button1;
-    Memo = ui.Memo;
-    Button2 = ui.Button2;
-
-    Dirlist->SetItemHeight(16);
-    Filelist->SetItemHeight(13);
-    Dirlist->SetFileList(Filelist);
-    Drive->SetDirList(Dirlist);
+TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
+    setupUi(this);
+    platform::LinkFolderBrowser(Drive, Dirlist, Filelist);
 
     platform::SetOuterSize(this, kWidth, kHeight);
     platform::PrepareForm(this, kLeft, kTop);
 }
-
-TForm1::~TForm1() = default;
 
 void TForm1::Button1Click() {
     platform::Dispatch([&] {

@@ -11,7 +11,6 @@
 #include "platform/widgets/folder_browser.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/string_grid.h"
-#include "ui_viewer_window.h"
 
 #include <QCloseEvent>
 
@@ -26,8 +25,6 @@ constexpr int kFormTop = 162;
 // The designed size, frame and title bar included.
 constexpr int kFormWidth = 713;
 constexpr int kFormHeight = 378;
-constexpr int kDirlistItemHeight = 16;
-constexpr int kFilelistItemHeight = 13;
 constexpr int kLeftColWidth = 120;
 constexpr int kRightColWidth = 150;
 
@@ -60,27 +57,10 @@ static void InitPictures() {
     Q_INIT_RESOURCE(pairscope);
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
     InitPictures();
-    ui_->setupUi(this);
-    Dirlist = ui_->Dirlist;
-    Filelist = ui_->Filelist;
-    Drive = ui_->Drive;
-    verz = ui_->verz;
-    Verzeichnis = ui_->Verzeichnis;
-    BitBtn1 = ui_->BitBtn1;
-    BitBtn2 = ui_->BitBtn2;
-    Panel1 = ui_->Panel1;
-    gitter = ui_->gitter;
-    Edit1 = ui_->Edit1;
-    BitBtn3 = ui_->BitBtn3;
-    cut = ui_->cut;
-    SpeedButton1 = ui_->SpeedButton1;
-
-    Dirlist->SetItemHeight(kDirlistItemHeight);
-    Filelist->SetItemHeight(kFilelistItemHeight);
-    Dirlist->SetFileList(Filelist);
-    Drive->SetDirList(Dirlist);
+    setupUi(this);
+    platform::LinkFolderBrowser(Drive, Dirlist, Filelist);
 
     // Before the start folder's rebuild, which sets the width again.
     platform::SetOuterSize(this, kFormWidth, kFormHeight);
@@ -89,8 +69,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     Dirlist->setFocus();
     platform::PrepareForm(this, kFormLeft, kFormTop);
 }
-
-TForm1::~TForm1() = default;
 
 std::string TForm1::IniPath() {
     return SettingsFile().path;

@@ -4,37 +4,27 @@
 // shown folder on the right, and the start folder kept in the INI file beside
 // the executable.
 
+#include "ui_viewer_window.h"
+
 #include <QWidget>
-#include <memory>
 #include <string>
 
 class QCloseEvent;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QToolButton;
 
 namespace platform {
 struct SettingsFile;
-class DirectoryListBox;
-class DriveComboBox;
-class EditBox;
-class FileListBox;
-class StringGrid;
-} // namespace platform
-
-namespace Ui {
-class TForm1;
 }
 
-class TForm1 : public QWidget {
+/// The controls are the fields of the form (viewer_window.ui), in its order
+/// and under its names (Dirlist, gitter, Panel1, ...); they belong to the
+/// window.
+class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 public:
     /// Builds the window from its form, links the folder browser, reads the
     /// start folder (FormCreate: an error there is shown and the window still
     /// opens) and puts the window at its designed place, focus on Dirlist.
     explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
 
     /// The settings file: beside the executable and named after it with
     /// ".ini" where one lies there or its folder can be written, else the
@@ -43,21 +33,6 @@ public:
     /// Makes every window use `path` as its settings file; "" restores the
     /// one beside the executable.
     static void SetIniPathForTesting(std::string path);
-
-    // The controls, in the form's order; they belong to the window.
-    platform::DirectoryListBox* Dirlist = nullptr;
-    platform::FileListBox* Filelist = nullptr;
-    platform::DriveComboBox* Drive = nullptr;
-    platform::EditBox* verz = nullptr;
-    QLabel* Verzeichnis = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-    QFrame* Panel1 = nullptr;
-    platform::StringGrid* gitter = nullptr;
-    platform::EditBox* Edit1 = nullptr;
-    QPushButton* BitBtn3 = nullptr;
-    platform::EditBox* cut = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
 
     // The handlers. None throws: an error ends the handler and is shown in
     // the error box.
@@ -92,6 +67,4 @@ protected:
 
 private:
     static platform::SettingsFile SettingsFile();
-
-    std::unique_ptr<Ui::TForm1> ui_;
 };

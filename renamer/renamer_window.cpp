@@ -2,7 +2,6 @@
 #include "renamer_window.h"
 
 #include "target_name.h"
-#include "ui_renamer_window.h"
 
 #include "platform/core/errors.h"
 #include "platform/core/process.h"
@@ -19,13 +18,8 @@
 
 using prefixdrop::TargetPath;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
-    ui_->setupUi(this);
-    von = ui_->von;
-    nach = ui_->nach;
-    Label1 = ui_->Label1;
-    Label2 = ui_->Label2;
-    Button1 = ui_->Button1;
+TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
+    setupUi(this);
 
     // A close button, but nothing to minimise or maximise: the size is fixed
     // (the .ui sets minimum = maximum).
@@ -34,8 +28,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     von->setFocus();
     platform::PrepareForm(this, 285, 229);
 }
-
-TForm1::~TForm1() = default;
 
 void TForm1::setVisible(bool visible) {
     if (visible && !showHandled_) {

@@ -4,40 +4,25 @@
 // renames the one to the other. Started with an argument, it does the whole
 // run while it is being shown and never appears on the screen.
 
+#include "ui_renamer_window.h"
+
 #include <QWidget>
 
-#include <memory>
-
 class QCloseEvent;
-class QLabel;
-class QPushButton;
 
-namespace platform {
-class EditBox;
-}
-
-namespace Ui {
-class TForm1;
-}
-
-class TForm1 : public QWidget {
+/// The controls are the fields of the form (renamer_window.ui), in its order
+/// and under its names (von, nach, Button1, ...); they belong to the window.
+class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 public:
     /// Both boxes empty, focus in `von`, at its designed place; not shown.
     explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
 
     /// The first show runs FormShow before the window is mapped. When that
     /// ended the run (the window was closed meanwhile), the window is never
     /// mapped, and the application's event loop quits as soon as it runs;
     /// outside an event loop that request is void.
     void setVisible(bool visible) override;
-
-    platform::EditBox* von = nullptr;
-    platform::EditBox* nach = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QPushButton* Button1 = nullptr;
 
 public slots:
     /// The OK action: renames `von`'s text to `nach`'s text, both exactly as
@@ -57,7 +42,6 @@ private:
     /// `nach` gets the target path of `von`'s text.
     void DeriveTargetName();
 
-    std::unique_ptr<Ui::TForm1> ui_;
     bool showHandled_ = false;
     bool closed_ = false;
 };

@@ -568,4 +568,11 @@ void DriveComboBox::OnActivated(int index) {
     });
 }
 
+void LinkFolderBrowser(DriveComboBox* drive, DirectoryListBox* dirs, FileListBox* files) {
+    dirs->SetItemHeight(16);
+    files->SetItemHeight(13);
+    dirs->SetFileList(files);
+    drive->SetDirList(dirs);
+}
+
 } // namespace platform

@@ -8,6 +8,7 @@
 // Each control is default-constructible with a parent (the windows create them
 // from their .ui files) and is linked after construction:
 //     Dirlist->SetFileList(Filelist); Drive->SetDirList(Dirlist);
+// (LinkFolderBrowser does that, and sets the windows' entry heights.)
 // Neither making nor linking them reads anything: each reads the system when
 // it is first shown or first asked.
 
@@ -231,5 +232,10 @@ private:
     /// volume chosen again goes back to the latest of them that it holds.
     std::vector<std::string> shown_;
 };
+
+/// Links a form's folder browser as the programs' windows have it: the drive
+/// box drives the folder list and the folder list the file list; entries 16
+/// (folders) and 13 (files) pixels high. Reads nothing.
+void LinkFolderBrowser(DriveComboBox* drive, DirectoryListBox* dirs, FileListBox* files);
 
 } // namespace platform
