@@ -148,16 +148,23 @@ private slots:
             QCOMPARE(std::string(memo.Line(i)), shown[i].toStdString());
     }
 
-    // Long lines keep their bytes, whether they share storage with others
-    // or need more than the usual share; also after clearing.
+    // Long lines keep their bytes, whether they share storage with others,
+    // fill it to the last byte or need more than the usual share; also after
+    // clearing. Sizes in bytes; each line has a letter of its own.
+    void longLinesKeepTheirBytes_data() {
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("longer than a block, first and later")
+            << QList<int>{600000, 600000, 3000000, 0, 1, 1 << 20, 1};
+        QTest::newRow("the first block filled exactly") << QList<int>{1 << 16, 1, (1 << 16) - 1, 2};
+        QTest::newRow("a large block filled exactly")
+            << QList<int>{1, (2 << 20) - 1, 1, 2 << 20, (2 << 20) + 1, 1};
+    }
+
     void longLinesKeepTheirBytes() {
-        const std::vector<std::string> lines = {std::string(600000, 'a'),
-                                                std::string(600000, 'b'),
-                                                std::string(3000000, 'c'),
-                                                "",
-                                                "d",
-                                                std::string(1048576, 'e'),
-                                                "f"};
+        QFETCH(QList<int>, sizes);
+        std::vector<std::string> lines;
+        for (int size : sizes)
+            lines.emplace_back(std::size_t(size), char('a' + lines.size()));
         Memo memo;
         for (int round = 0; round < 2; ++round) {
             memo.ClearLines();

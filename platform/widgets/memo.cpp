@@ -29,9 +29,10 @@ namespace platform {
 namespace {
 
 constexpr int kMargin = 4; // around the text, as a text document has it
-// Big enough that a block holds thousands of lines; its pages are touched
-// only as lines fill them.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// The first block is enough for the designed line and a small folder; the
+// next ones hold tens of thousands of lines each, in whole huge pages.
+constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
+constexpr std::size_t kBlockBytes = kHugePageBytes;
 
 // Keys that change the text of a text box. The first one turns the memo into
 // a document; moving, selecting and copying never do.
@@ -211,9 +212,9 @@ void Memo::ClearLines() {
     lines_.clear();
     // One block stays for the next lines; a big run's others go.
     if (!blocks_.empty()) {
-        blocks_.resize(1);
-        free_ = blocks_.front().get();
-        blockFree_ = kBlockBytes; // the first block may be larger, never smaller
+        blocks_.erase(blocks_.begin() + 1, blocks_.end());
+        free_ = blocks_.front().data();
+        blockFree_ = blocks_.front().size();
     }
     shown_ = 0;
     longest_ = 0;
@@ -234,10 +235,10 @@ void Memo::AppendLine(std::string_view line) {
     if (line.size() > blockFree_) {
         // A line longer than a block gets a block of its own; the rest of the
         // last block is given up.
-        const std::size_t bytes = std::max(kBlockBytes, line.size());
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
-        free_ = blocks_.back().get();
-        blockFree_ = bytes;
+        const std::size_t usual = blocks_.empty() ? kFirstBlockBytes : kBlockBytes;
+        const BulkBlock& block = blocks_.emplace_back(std::max(usual, line.size()));
+        free_ = block.data();
+        blockFree_ = block.size();
     }
     char* at = free_;
     if (!line.empty()) {

@@ -11,13 +11,14 @@
 // then no document exists. Text the program added is never on the undo stack,
 // so the user cannot undo it away.
 
+#include "platform/core/bulk_memory.h"
+
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QPoint>
 #include <QString>
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,11 +131,12 @@ private:
 
     // The lines lie back to back in blocks that never move, and lines_ points
     // into them: a line costs its bytes and one view, not a string and its
-    // allocation each.
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    // allocation each. Past the first small block both come in bulk memory,
+    // where a big run's fresh pages cost a fault per 2 MiB, not per 4 KiB.
+    std::vector<BulkBlock> blocks_;
     char* free_ = nullptr;      ///< where the next line's bytes go
     std::size_t blockFree_ = 0; ///< bytes left from free_ to the end of its block
-    std::vector<std::string_view> lines_;
+    std::vector<std::string_view, BulkAllocator<std::string_view>> lines_;
     std::size_t shown_ = 0;   ///< lines_[0, shown_) are known to the screen
     std::size_t longest_ = 0; ///< the line with the most bytes among those appended
     bool showQueued_ = false;
