@@ -24,7 +24,8 @@ std::string StripLeadingNumber(std::string Name) {
     }
     if (cut == Name.size())
         return std::string(kConversionError) + Name;
-    return Name.substr(cut);
+    Name.erase(0, cut);
+    return Name;
 }
 
 bool IsConversionError(std::string_view result, std::string_view name) {

@@ -18,7 +18,8 @@ inline constexpr std::string_view kConversionError = "Fehler bei Konvertierung!"
 /// whose digits are followed by anything else ("1984.mp3", "2Pac.mp3",
 /// "01_Title.mp3"): dropping only the digits would make "1984.mp3" the hidden
 /// ".mp3" and "2Pac.mp3" another name. A name that strips to nothing gives
-/// kConversionError followed by the unchanged name.
+/// kConversionError followed by the unchanged name. Any other name is stripped
+/// in place: a name moved in comes back in its own buffer.
 std::string StripLeadingNumber(std::string Name);
 
 /// Whether a result of StripLeadingNumber is the error text for `name`.
