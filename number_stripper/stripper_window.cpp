@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,8 +48,14 @@ void TForm1::Button1Click() {
         // One read of the list; the memo shows the lines when the handler is done.
         const std::vector<std::string>& names = Filelist->Items();
         Memo->ReserveLines(names.size());
-        for (const std::string& name : names)
-            Memo->AppendLine(StripLeadingNumber(name));
+        // One buffer takes each name in turn and the rule strips it in place,
+        // so that a name costs no allocation of its own.
+        std::string line;
+        for (const std::string& name : names) {
+            line.assign(name);
+            line = StripLeadingNumber(std::move(line));
+            Memo->AppendLine(line);
+        }
     });
 }
 
@@ -71,14 +78,17 @@ void TForm1::Button2Click() {
         }
         platform::ChangeDirectory(dir);
 
-        // The memo's paths are built in buffers that live through the loop,
-        // so a name costs its stripped copy and its memo line, nothing more.
+        // The stripped names and the memo's paths are built in buffers that
+        // live through the loop, so a name costs its memo line, nothing more.
+        Memo->ReserveLines(names.size());
         std::string oldPath = folder + "/";
         std::string newPath = oldPath;
         const std::size_t base = oldPath.size();
+        std::string stripped;
         std::string line;
         for (const std::string& name : names) {
-            const std::string stripped = StripLeadingNumber(name);
+            stripped.assign(name);
+            stripped = StripLeadingNumber(std::move(stripped));
             oldPath.resize(base);
             oldPath += name;
             if (stripped == name) {
