@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         return bench::Report(timing, {grid.RowCount(), 0});
     }
 
-    form.cut->SetText(argv[4]);
+    form.cut->SetBytes(argv[4]);
     form.SpeedButton1Click();
     form.Dirlist->SetDirectory(folder);
     bench::Settle();

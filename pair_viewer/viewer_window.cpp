@@ -136,7 +136,7 @@ void TForm1::BitBtn1Click() {
 
 void TForm1::DirlistChange() {
     platform::Dispatch([&] {
-        verz->SetText(platform::LastComponent(Dirlist->Directory(), platform::kNativePathStyle));
+        verz->SetBytes(platform::LastComponent(Dirlist->Directory(), platform::kNativePathStyle));
         verz->selectAll();
         vorschauClick();
     });
@@ -148,7 +148,7 @@ void TForm1::BitBtn2Click() {
 
 void TForm1::gitterClick() {
     platform::Dispatch(
-        [&] { Edit1->SetText(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow())); });
+        [&] { Edit1->SetBytes(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow())); });
 }
 
 void TForm1::BitBtn3Click() {
@@ -158,7 +158,7 @@ void TForm1::BitBtn3Click() {
 void TForm1::SpeedButton1Click() {
     platform::Dispatch([&] {
         const int rows = gitter->RowCount();
-        const std::string text = cut->Text();
+        const std::string text = cut->Bytes();
         const platform::StringGrid::Batch batch(*gitter);
         // Cut where the texts are stored: a table of 100,000 rows costs the
         // rule and no copy of a text.

@@ -54,8 +54,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::Button1Click() {
     platform::Dispatch([&] {
         // Exactly what stands there: the user types the whole target path.
-        const std::string newPath = nach->Text();
-        const std::string oldPath = von->Text();
+        const std::string newPath = nach->Bytes();
+        const std::string oldPath = von->Bytes();
         if (!platform::RenameNoReplace(oldPath, newPath).ok)
             platform::ShowMessage(platform::kRenameFailed);
     });
@@ -68,12 +68,12 @@ void TForm1::FormShow() {
         const std::vector<std::string> args = platform::CommandLineArguments();
         if (platform::ArgumentCount(args) == 0)
             return;
-        von->SetText(platform::FirstArgument(args));
+        von->SetBytes(platform::FirstArgument(args));
         DeriveTargetName();
         Button1Click();
     });
 }
 
 void TForm1::DeriveTargetName() {
-    nach->SetText(TargetPath(von->Text(), platform::kNativePathStyle));
+    nach->SetBytes(TargetPath(von->Bytes(), platform::kNativePathStyle));
 }

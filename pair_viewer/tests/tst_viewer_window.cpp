@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(GridRows(*form), (Rows{{"", ""}}));
         QCOMPARE(form->gitter->ColWidth(0), 150);
         QCOMPARE(form->gitter->ColWidth(1), 150);
-        QCOMPARE(form->verz->Text(), std::string());
+        QCOMPARE(form->verz->Bytes(), std::string());
         QVERIFY(!form->Edit1->isEnabled());
         QCOMPARE(form->SpeedButton1->focusPolicy(), Qt::NoFocus);
         QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->Dirlist));
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(OuterWidth(*form), width);
         QCOMPARE(form->height(), 378);
         QCOMPARE(!form->Panel1->isHidden(), panelShown);
-        QCOMPARE(form->verz->Text(), std::string("shown"));
+        QCOMPARE(form->verz->Bytes(), std::string("shown"));
         QCOMPARE(form->verz->selectedText(), QStringLiteral("shown"));
     }
 
@@ -362,8 +362,8 @@ private slots:
         form->Dirlist->SetDirectory(many);
         QCOMPARE(form->gitter->RowCount(), 7);
         ClickAt(*form, CellCentre(*form, 1, 5));
-        QCOMPARE(form->Edit1->Text(), std::string("6"));
-        form->cut->SetText("weg");
+        QCOMPARE(form->Edit1->Bytes(), std::string("6"));
+        form->cut->SetBytes("weg");
 
         QSignalSpy clicks(form->gitter, &platform::StringGrid::cellClick);
         form->Dirlist->SetDirectory(few);
@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(form->gitter->Cell(0, 2), std::string());
         QCOMPARE(form->gitter->CurrentRow(), 0);
         QCOMPARE(form->gitter->CurrentCol(), 1);
-        QCOMPARE(form->Edit1->Text(), std::string("6"));
+        QCOMPARE(form->Edit1->Bytes(), std::string("6"));
 
         form->Dirlist->SetDirectory(none);
         QCOMPARE(OuterWidth(*form), 400);
@@ -383,8 +383,8 @@ private slots:
         QCOMPARE(form->gitter->Cell(0, 6), std::string("g"));
         QCOMPARE(OuterWidth(*form), 713);
         QVERIFY(form->Panel1->isVisible());
-        QCOMPARE(form->Edit1->Text(), std::string("6"));
-        QCOMPARE(form->cut->Text(), std::string("weg"));
+        QCOMPARE(form->Edit1->Bytes(), std::string("6"));
+        QCOMPARE(form->cut->Bytes(), std::string("weg"));
         QCOMPARE(clicks.count(), 0);
     }
 
@@ -435,7 +435,7 @@ private slots:
         auto form = OpenForm(root.path());
         form->Dirlist->SetDirectory("/");
         QCOMPARE(form->Dirlist->Directory(), std::string("/"));
-        QCOMPARE(form->verz->Text(), std::string());
+        QCOMPARE(form->verz->Bytes(), std::string());
     }
 
     void gridClicks_data() {
@@ -457,7 +457,7 @@ private slots:
         auto form = OpenForm(root.path());
         form->Dirlist->SetDirectory(pairs);
         ShowAndWait(*form);
-        form->Edit1->SetText("before");
+        form->Edit1->SetBytes("before");
 
         // Row 3 is not there: its place lies in the empty area below the rows.
         const QPoint where =
@@ -465,7 +465,7 @@ private slots:
                 ? CellCentre(*form, col, row)
                 : QPoint(CellCentre(*form, col, 0).x(), platform::StringGrid::kRowHeight * row + 5);
         ClickAt(*form, where);
-        QCOMPARE(form->Edit1->Text(), shown);
+        QCOMPARE(form->Edit1->Bytes(), shown);
     }
 
     void arrowKeysShowEveryStep() {
@@ -475,9 +475,9 @@ private slots:
         form->Dirlist->SetDirectory(pairs);
         ShowAndWait(*form);
         QTest::keyClick(form->gitter, Qt::Key_Down);
-        QCOMPARE(form->Edit1->Text(), std::string("b"));
+        QCOMPARE(form->Edit1->Bytes(), std::string("b"));
         QTest::keyClick(form->gitter, Qt::Key_Right);
-        QCOMPARE(form->Edit1->Text(), std::string("2"));
+        QCOMPARE(form->Edit1->Bytes(), std::string("2"));
     }
 
     void copies_data() {
@@ -552,10 +552,10 @@ private slots:
         form->Dirlist->SetDirectory(pairs);
         ShowAndWait(*form);
         ClickAt(*form, CellCentre(*form, 1, 1));
-        QCOMPARE(form->Edit1->Text(), std::string("a.mp3"));
+        QCOMPARE(form->Edit1->Bytes(), std::string("a.mp3"));
 
         const int width = OuterWidth(*form);
-        form->cut->SetText(text);
+        form->cut->SetBytes(text);
         ViewNotices notices(form->gitter->model());
         form->SpeedButton1->click();
         QCOMPARE(GridRows(*form), afterOnePress);
@@ -564,7 +564,7 @@ private slots:
         form->SpeedButton1->click();
         QCOMPARE(GridRows(*form), afterTwoPresses);
         QCOMPARE(StaleOnScreen(*form, notices, afterOnePress), QStringList());
-        QCOMPARE(form->Edit1->Text(), std::string("a.mp3"));
+        QCOMPARE(form->Edit1->Bytes(), std::string("a.mp3"));
         QCOMPARE(form->gitter->CurrentRow(), 1);
         QCOMPARE(form->gitter->CurrentCol(), 1);
         QCOMPARE(OuterWidth(*form), width);
@@ -606,12 +606,12 @@ private slots:
         QCOMPARE(ReadIni(), before);
         if (entered) {
             QCOMPARE(form->Dirlist->Directory(), pairs);
-            QCOMPARE(form->verz->Text(), std::string("pairs"));
+            QCOMPARE(form->verz->Bytes(), std::string("pairs"));
             QCOMPARE(GridRows(*form), (Rows{{"a", "1"}, {"b", "2"}}));
             QCOMPARE(form->gitter->ColWidth(0), 120);
         } else {
             QCOMPARE(form->Dirlist->Directory(), root.path());
-            QCOMPARE(form->verz->Text(), std::string());
+            QCOMPARE(form->verz->Bytes(), std::string());
             QCOMPARE(form->gitter->ColWidth(0), 150);
         }
         QCOMPARE(OuterWidth(*form), 713);
@@ -634,7 +634,7 @@ private slots:
         WriteIni("[Start]\nPath=" + root.path() + "\n");
         auto form = OpenForm(root.path());
         QCOMPARE(form->Dirlist->Directory(), root.path());
-        QCOMPARE(form->verz->Text(), std::string());
+        QCOMPARE(form->verz->Bytes(), std::string());
         QCOMPARE(GridRows(*form), (Rows{{"", ""}}));
     }
 
@@ -834,7 +834,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(Q(root.Read("args")), Q("1\n" + folder + "\n"), 10000);
         QCOMPARE(form->Dirlist->Directory(), folder);
-        QCOMPARE(form->verz->Text(), std::string("mit  Leer zeichen"));
+        QCOMPARE(form->verz->Bytes(), std::string("mit  Leer zeichen"));
     }
 
     void failedFileManagerStartIsSilent() {

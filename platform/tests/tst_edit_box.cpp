@@ -57,34 +57,34 @@ private slots:
         QFETCH(std::string, bytes);
         QFETCH(QString, shown);
         EditBox box;
-        box.SetText(bytes);
+        box.SetBytes(bytes);
         QCOMPARE(box.text(), shown);
-        QCOMPARE(B(box.Text()), B(bytes));
+        QCOMPARE(B(box.Bytes()), B(bytes));
     }
 
-    void setTextEmitsNothing() {
+    void setBytesEmitsNothing() {
         EditBox box;
         QSignalSpy changed(&box, &QLineEdit::textChanged);
         QSignalSpy edited(&box, &QLineEdit::textEdited);
-        box.SetText("abc");
+        box.SetBytes("abc");
         QCOMPARE(changed.count(), 0);
         QCOMPARE(edited.count(), 0);
     }
 
     void editedTextIsUtf8OfWhatIsShown() {
         EditBox box;
-        box.SetText("Caf\xE9");
+        box.SetBytes("Caf\xE9");
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         box.setFocus();
         box.end(false);
         Type(&box, QStringLiteral(u"\u00E9"));
         QCOMPARE(box.text(), QStringLiteral(u"Caf\\xE9\u00E9"));
-        QCOMPARE(B(box.Text()), QByteArray("Caf\\xE9\xC3\xA9"));
+        QCOMPARE(B(box.Bytes()), QByteArray("Caf\\xE9\xC3\xA9"));
 
         // Typed back to exactly what was set: the bytes are known again.
         QTest::keyClick(&box, Qt::Key_Backspace);
-        QCOMPARE(B(box.Text()), QByteArray("Caf\xE9"));
+        QCOMPARE(B(box.Bytes()), QByteArray("Caf\xE9"));
     }
 
     void typedIntoEmptyBox() {
@@ -93,15 +93,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         box.setFocus();
         Type(&box, QStringLiteral(u"\u00FC - x"));
-        QCOMPARE(B(box.Text()), QByteArray("\xC3\xBC - x"));
+        QCOMPARE(B(box.Bytes()), QByteArray("\xC3\xBC - x"));
     }
 
     void noLengthLimitForTyping() {
         EditBox box;
-        box.SetText(std::string(40000, 'a'));
+        box.SetBytes(std::string(40000, 'a'));
         box.end(false);
         box.insert(QStringLiteral("b"));
-        QCOMPARE(box.Text().size(), std::size_t(40001));
+        QCOMPARE(box.Bytes().size(), std::size_t(40001));
     }
 
     void copyToClipboard_data() {
@@ -126,7 +126,7 @@ private slots:
         QFETCH(QString, clipboard);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         EditBox box;
-        box.SetText(bytes);
+        box.SetBytes(bytes);
         box.setEnabled(enabled);
         box.CopyToClipboard();
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
@@ -135,12 +135,12 @@ private slots:
             QCOMPARE(box.selectedText(), box.text());
         }
         // Copying changes nothing in the box.
-        QCOMPARE(B(box.Text()), B(bytes));
+        QCOMPARE(B(box.Bytes()), B(bytes));
     }
 
     void copyEditedText() {
         EditBox box;
-        box.SetText("alt");
+        box.SetBytes("alt");
         box.setText(QStringLiteral("neu"));
         box.CopyToClipboard();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("neu"));

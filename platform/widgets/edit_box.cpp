@@ -16,15 +16,15 @@ EditBox::EditBox(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(std::numeric_limits<int>::max());
 }
 
-void EditBox::SetText(const std::string& bytes) {
+void EditBox::SetBytes(const std::string& bytes) {
     bytes_ = bytes;
     shown_ = ToDisplay(bytes);
     const QSignalBlocker quiet(this);
     setText(shown_);
 }
 
-std::string EditBox::Text() const {
-    // While the box still shows what SetText put there, the exact bytes are
+std::string EditBox::Bytes() const {
+    // While the box still shows what SetBytes put there, the exact bytes are
     // known; the escaped form on screen would not give them back.
     const QString now = text();
     if (now == shown_)

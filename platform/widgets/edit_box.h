@@ -14,12 +14,13 @@ class EditBox : public QLineEdit {
 public:
     explicit EditBox(QWidget* parent = nullptr);
 
-    /// Replaces the whole text with ToDisplay(bytes); emits no signal at all.
-    void SetText(const std::string& bytes);
-    /// The bytes of the last SetText while the box shows just what that put
+    /// Replaces the whole text with ToDisplay(bytes) and keeps the bytes;
+    /// unlike setText, emits no signal at all.
+    void SetBytes(const std::string& bytes);
+    /// The bytes of the last SetBytes while the box shows just what that put
     /// there (also after edits that led back to it); otherwise the UTF-8 of
     /// the text shown. "" for a box never set nor edited.
-    std::string Text() const;
+    std::string Bytes() const;
 
     /// Selects the whole text and copies it, as shown, to the clipboard as
     /// plain text, also while the box is disabled. An empty box leaves the

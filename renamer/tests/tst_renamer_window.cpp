@@ -276,8 +276,8 @@ private slots:
             testsupport::RunClosingBoxes([&] { form.show(); });
         QCOMPARE(boxes.size(), 0);
         QVERIFY(form.isVisible());
-        QVERIFY(form.von->Text().empty());
-        QVERIFY(form.nach->Text().empty());
+        QVERIFY(form.von->Bytes().empty());
+        QVERIFY(form.nach->Bytes().empty());
         QCOMPARE(Snapshot(scratch), disk);
     }
 
@@ -402,8 +402,8 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.von->SetText(scratch / "a.txt");
-        form.nach->SetText(scratch / "b.txt");
+        form.von->SetBytes(scratch / "a.txt");
+        form.nach->SetBytes(scratch / "b.txt");
         form.Button1->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), form.Button1);
 
