@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # tidy_add_test(NAME <name> SOURCES <files...> LIBRARIES <targets...> [X11 | WAYLAND])
 #
-# Builds one Qt Test executable into build/tests and registers it with CTest.
+# Builds one Qt Test executable into build/tests and registers it with CTest;
+# every test sees the shared test headers of platform/tests/support.
 # Widget tests run on the offscreen platform; X11 tests start a private Xvfb
 # through tools/with-xvfb so that the real programs get a real display;
 # WAYLAND tests start a private headless weston through tools/with-weston. A
@@ -11,6 +12,7 @@ function(tidy_add_test)
     cmake_parse_arguments(T "X11;WAYLAND" "NAME" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBRARIES})
+    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/platform/tests/support)
     set_target_properties(${T_NAME} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     if(T_X11)

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "strip_number.h"
+#include "test_bytes.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(std::string)
 
 namespace {
 const std::string kError(digitpeel::kConversionError);

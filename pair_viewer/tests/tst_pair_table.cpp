@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pair_table.h"
+#include "test_bytes.h"
 
 #include <QTest>
 
@@ -7,10 +8,9 @@
 #include <utility>
 #include <vector>
 
-Q_DECLARE_METATYPE(std::string)
+using testsupport::Bytes;
 
 namespace {
-QByteArray Q(const std::string& s) { return QByteArray::fromStdString(s); }
 
 // What a caller of the build keeps: the rows in the order they came, and the
 // layout.
@@ -86,18 +86,18 @@ private slots:
         const auto row = pairscope::SplitPairName(name);
         QCOMPARE(row.has_value(), hasRow);
         if (row) {
-            QCOMPARE(Q(row->Left), Q(left));
-            QCOMPARE(Q(row->Right), Q(right));
+            QCOMPARE(Bytes(row->Left), Bytes(left));
+            QCOMPARE(Bytes(row->Right), Bytes(right));
         }
     }
 
     void buildKeepsOrderWithoutGaps() {
         const Built table = Build({"a.mp3", "B - 1.mp3", "c", "A - 2.mp3", "d-e.mp3", " - 3"});
         QCOMPARE(table.rows.size(), size_t(3));
-        QCOMPARE(Q(table.rows[0].Left), QByteArray("B"));
-        QCOMPARE(Q(table.rows[1].Left), QByteArray("A"));
-        QCOMPARE(Q(table.rows[2].Left), QByteArray(""));
-        QCOMPARE(Q(table.rows[2].Right), QByteArray("3"));
+        QCOMPARE(Bytes(table.rows[0].Left), QByteArray("B"));
+        QCOMPARE(Bytes(table.rows[1].Left), QByteArray("A"));
+        QCOMPARE(Bytes(table.rows[2].Left), QByteArray(""));
+        QCOMPARE(Bytes(table.rows[2].Right), QByteArray("3"));
         QCOMPARE(table.layout.WindowWidth, 713);
         QVERIFY(table.layout.PanelVisible);
     }
@@ -164,9 +164,9 @@ private slots:
         // the cut says it changed.
         std::string cell = left;
         QCOMPARE(pairscope::RemoveCutText(cell, cut), afterOne != left);
-        QCOMPARE(Q(cell), Q(afterOne));
+        QCOMPARE(Bytes(cell), Bytes(afterOne));
         QCOMPARE(pairscope::RemoveCutText(cell, cut), afterTwo != afterOne);
-        QCOMPARE(Q(cell), Q(afterTwo));
+        QCOMPARE(Bytes(cell), Bytes(afterTwo));
     }
 };
 

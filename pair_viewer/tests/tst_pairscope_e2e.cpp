@@ -5,6 +5,7 @@
 // window manager the first window already has its outer size.
 
 #include "end_to_end.h"
+#include "test_bytes.h"
 #include "test_support.h"
 #include "window_manager.h"
 
@@ -18,6 +19,7 @@
 
 #include <sys/stat.h>
 
+using testsupport::Bytes;
 using testsupport::ScratchFolder;
 using testsupport::WindowGeometry;
 using testsupport::Xdotool;
@@ -25,10 +27,6 @@ using testsupport::Xdotool;
 namespace {
 
 constexpr int kTimeoutMs = 20000;
-
-QByteArray Q(const std::string& s) {
-    return QByteArray::fromStdString(s);
-}
 
 // What a window manager's close button sends. Without a window manager no one
 // else would, and killing the client would skip the close handler.
@@ -128,8 +126,8 @@ void TestPairscopeEndToEnd::opensTheStoredFolderAndStoresTheLastOne() {
     QVERIFY2(viewer.waitForFinished(kTimeoutMs), "the viewer did not end after the close");
     QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
     QCOMPARE(viewer.exitCode(), 0);
-    QCOMPARE(Q(dir.Read("app/viewer.ini")),
-             Q(head + "Path=" + (dir / "pairs/aaa ohne Paare") + "\n" + tail));
+    QCOMPARE(Bytes(dir.Read("app/viewer.ini")),
+             Bytes(head + "Path=" + (dir / "pairs/aaa ohne Paare") + "\n" + tail));
     QCOMPARE(dir.Read("app/pairscope.ini"), std::string("<missing>"));
 }
 

@@ -3,6 +3,7 @@
 // the grid clicks, the copies, the cut, the start folder in the INI file and
 // the file-manager button.
 
+#include "test_bytes.h"
 #include "viewer_window.h"
 
 #include "platform/core/ini_file.h"
@@ -35,18 +36,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(std::string)
-
+using testsupport::Bytes;
 using testsupport::RunClosingBoxes;
 using testsupport::ScratchFolder;
 using Rows = std::vector<std::pair<std::string, std::string>>;
 Q_DECLARE_METATYPE(Rows)
 
 namespace {
-
-QByteArray Q(const std::string& s) {
-    return QByteArray::fromStdString(s);
-}
 
 void Enter(const std::string& folder) {
     if (::chdir(folder.c_str()) != 0)
@@ -690,7 +686,7 @@ private slots:
         auto form = OpenForm(root.path());
         form->Dirlist->SetDirectory(second);
         QVERIFY(form->close());
-        QCOMPARE(Q(ReadIni()), Q(head + "Path=" + second + tail));
+        QCOMPARE(Bytes(ReadIni()), Bytes(head + "Path=" + second + tail));
     }
 
     void closeAfterFailedWrite() {
@@ -762,12 +758,12 @@ private slots:
         QVERIFY(closed);
 
         QCOMPARE(platform::IniFile(root / stored).ReadString("Start", "Path", "*"), pairs);
-        QCOMPARE(Q(root.Read("app/pairscope.ini")), besideFile || stored == "app/pairscope.ini"
-                                                        ? Q("[Start]\nPath=" + pairs + "\n")
-                                                        : Q("<missing>"));
+        QCOMPARE(Bytes(root.Read("app/pairscope.ini")), besideFile || stored == "app/pairscope.ini"
+                                                            ? Bytes("[Start]\nPath=" + pairs + "\n")
+                                                            : Bytes("<missing>"));
         // No hidden file in the folder shown or the working folder.
-        QCOMPARE(Q(root.Read("pairs/.ini")), Q("<missing>"));
-        QCOMPARE(Q(root.Read(".ini")), Q("<missing>"));
+        QCOMPARE(Bytes(root.Read("pairs/.ini")), Bytes("<missing>"));
+        QCOMPARE(Bytes(root.Read(".ini")), Bytes("<missing>"));
 
         form = OpenForm(root.path());
         QCOMPARE(form->Dirlist->Directory(), pairs);
@@ -799,7 +795,7 @@ private slots:
                                    "enthält einen Zeilenumbruch und passt nicht in die "
                                    "Einstellungsdatei."));
         QVERIFY(closed);
-        QCOMPARE(Q(ReadIni()), Q(old));
+        QCOMPARE(Bytes(ReadIni()), Bytes(old));
     }
 
     // Beside the executable or in the user's folder, as the folder allows:
@@ -832,7 +828,7 @@ private slots:
         form->BitBtn1->click();
         platform::testing::SetFileManagerCommand("");
 
-        QTRY_COMPARE_WITH_TIMEOUT(Q(root.Read("args")), Q("1\n" + folder + "\n"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bytes(root.Read("args")), Bytes("1\n" + folder + "\n"), 10000);
         QCOMPARE(form->Dirlist->Directory(), folder);
         QCOMPARE(form->verz->Bytes(), std::string("mit  Leer zeichen"));
     }

@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
+#include "test_bytes.h"
 
 #include <QTest>
 
 #include <cerrno>
 
-Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(platform::PathStyle)
 
-namespace {
-QByteArray Bytes(const std::string& text) {
-    return QByteArray::fromStdString(text);
-}
-} // namespace
+using testsupport::Bytes;
 
 class TestCoreText : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "platform/core/errors.h"
 #include "platform/widgets/dispatch.h"
 #include "platform/widgets/message_box.h"
+#include "test_bytes.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -14,8 +15,6 @@
 
 #include <stdexcept>
 #include <string>
-
-Q_DECLARE_METATYPE(std::string)
 
 using testsupport::RunClosingBoxes;
 using testsupport::SeenBox;

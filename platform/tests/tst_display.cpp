@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/display.h"
+#include "test_bytes.h"
 
 #include <QTest>
 
 #include <string>
-
-Q_DECLARE_METATYPE(std::string)
 
 class TestDisplay : public QObject {
     Q_OBJECT

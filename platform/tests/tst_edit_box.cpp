@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/edit_box.h"
+#include "test_bytes.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -9,15 +10,10 @@
 
 #include <string>
 
-Q_DECLARE_METATYPE(std::string)
-
 using platform::EditBox;
+using testsupport::Bytes;
 
 namespace {
-
-QByteArray B(const std::string& s) {
-    return QByteArray::fromStdString(s);
-}
 
 // Types any text, one key per character (keyClicks knows only ASCII).
 void Type(QWidget* widget, const QString& text) {
@@ -59,7 +55,7 @@ private slots:
         EditBox box;
         box.SetBytes(bytes);
         QCOMPARE(box.text(), shown);
-        QCOMPARE(B(box.Bytes()), B(bytes));
+        QCOMPARE(Bytes(box.Bytes()), Bytes(bytes));
     }
 
     void setBytesEmitsNothing() {
@@ -80,11 +76,11 @@ private slots:
         box.end(false);
         Type(&box, QStringLiteral(u"\u00E9"));
         QCOMPARE(box.text(), QStringLiteral(u"Caf\\xE9\u00E9"));
-        QCOMPARE(B(box.Bytes()), QByteArray("Caf\\xE9\xC3\xA9"));
+        QCOMPARE(Bytes(box.Bytes()), QByteArray("Caf\\xE9\xC3\xA9"));
 
         // Typed back to exactly what was set: the bytes are known again.
         QTest::keyClick(&box, Qt::Key_Backspace);
-        QCOMPARE(B(box.Bytes()), QByteArray("Caf\xE9"));
+        QCOMPARE(Bytes(box.Bytes()), QByteArray("Caf\xE9"));
     }
 
     void typedIntoEmptyBox() {
@@ -93,7 +89,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         box.setFocus();
         Type(&box, QStringLiteral(u"\u00FC - x"));
-        QCOMPARE(B(box.Bytes()), QByteArray("\xC3\xBC - x"));
+        QCOMPARE(Bytes(box.Bytes()), QByteArray("\xC3\xBC - x"));
     }
 
     void noLengthLimitForTyping() {
@@ -135,7 +131,7 @@ private slots:
             QCOMPARE(box.selectedText(), box.text());
         }
         // Copying changes nothing in the box.
-        QCOMPARE(B(box.Bytes()), B(bytes));
+        QCOMPARE(Bytes(box.Bytes()), Bytes(bytes));
     }
 
     void copyEditedText() {

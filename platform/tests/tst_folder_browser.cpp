@@ -5,6 +5,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/posix_io.h"
 #include "platform/widgets/folder_browser.h"
+#include "test_bytes.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,21 +22,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(std::string)
-
 using platform::DirectoryListBox;
 using platform::DriveComboBox;
 using platform::FileListBox;
+using testsupport::Bytes;
 using testsupport::DeepFolder;
 using testsupport::KeepWorkingDirectory;
 using testsupport::ScratchFolder;
 using testsupport::WorkingDirectory;
 
 namespace {
-
-QByteArray Bytes(const std::string& s) {
-    return QByteArray::fromStdString(s);
-}
 
 QByteArray Join(const std::vector<std::string>& names) {
     QByteArray out;

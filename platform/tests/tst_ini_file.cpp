@@ -2,6 +2,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/ini_file.h"
 #include "scratch_folder.h"
+#include "test_bytes.h"
 
 #include <QTest>
 
@@ -12,15 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(std::string)
+using testsupport::Bytes;
 
 namespace {
 
 const std::string kMissing = "<no file>";
-
-QByteArray Bytes(const std::string& text) {
-    return QByteArray::fromStdString(text);
-}
 
 QByteArray Listing(const std::string& folder) {
     QByteArray text;

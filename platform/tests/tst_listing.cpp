@@ -5,6 +5,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/listing.h"
 #include "platform/core/posix_io.h"
+#include "test_bytes.h"
 
 #include <QTest>
 
@@ -17,9 +18,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-Q_DECLARE_METATYPE(std::string)
-Q_DECLARE_METATYPE(std::vector<std::string>)
 
 using testsupport::DeepFolder;
 using testsupport::KeepWorkingDirectory;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/process.h"
 #include "scratch_folder.h"
+#include "test_bytes.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -15,18 +16,13 @@
 #include <unistd.h>
 #include <vector>
 
-Q_DECLARE_METATYPE(std::string)
-Q_DECLARE_METATYPE(std::vector<std::string>)
+using testsupport::Bytes;
 
 namespace {
 
 const char kPrintExecutablePath[] = "--print-executable-path";
 const char kPrintCommandLine[] = "--print-command-line";
 const char kReplaceSelfThenPrintPath[] = "--replace-self-then-print-executable-path";
-
-QByteArray Bytes(const std::string& text) {
-    return QByteArray::fromStdString(text);
-}
 
 // A stand-in for the file manager: it writes its argument count and
 // arguments, each ended by a NUL, and its session id, then lingers so that a

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/rename.h"
 #include "scratch_folder.h"
+#include "test_bytes.h"
 
 #include <QTest>
 
@@ -13,8 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-Q_DECLARE_METATYPE(std::string)
 
 namespace {
 

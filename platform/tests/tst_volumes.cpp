@@ -3,23 +3,15 @@
 
 #include "platform/core/volumes.h"
 #include "scratch_folder.h"
+#include "test_bytes.h"
 
 #include <QTest>
 
 #include <string>
 #include <vector>
 
-Q_DECLARE_METATYPE(std::string)
-
+using testsupport::Bytes;
 using testsupport::ScratchFolder;
-
-namespace {
-
-QByteArray Bytes(const std::string& s) {
-    return QByteArray::fromStdString(s);
-}
-
-} // namespace
 
 class TestVolumes : public QObject {
     Q_OBJECT

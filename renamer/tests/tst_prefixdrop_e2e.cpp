@@ -4,6 +4,7 @@
 
 #include "end_to_end.h"
 #include "scratch_folder.h"
+#include "test_bytes.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -21,7 +22,6 @@
 #include <unistd.h>
 
 using Args = std::vector<std::string>;
-Q_DECLARE_METATYPE(Args)
 
 namespace {
 

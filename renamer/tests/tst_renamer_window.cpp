@@ -3,6 +3,7 @@
 // the process seam, on a scratch folder that is also the working directory.
 
 #include "renamer_window.h"
+#include "test_bytes.h"
 
 #include "platform/core/process.h"
 #include "platform/widgets/edit_box.h"
@@ -27,8 +28,6 @@
 using Tree = std::vector<std::pair<std::string, std::string>>;
 using Args = std::vector<std::string>;
 Q_DECLARE_METATYPE(Tree)
-Q_DECLARE_METATYPE(Args)
-Q_DECLARE_METATYPE(std::string)
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "target_name.h"
+#include "test_bytes.h"
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(platform::PathStyle)
 
 using platform::PathStyle;

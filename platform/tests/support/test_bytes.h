@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Byte strings in Qt Test, for every test: std::string (and a vector of them)
+// as a column of a _data() table, and Bytes() to compare them as QByteArray,
+// which QCOMPARE prints in full, odd bytes escaped, when they differ.
+
+#include <QByteArray>
+#include <QMetaType>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+namespace testsupport {
+
+inline QByteArray Bytes(std::string_view bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace testsupport
