@@ -16,6 +16,8 @@
 // manager every top-level window is a child of the root, and its MapNotify is
 // the moment the server shows it. Exits 1 when nothing is mapped in time.
 
+#include "close_request.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -146,19 +148,6 @@ bool Click(Window window, const std::string& x, const std::string& y) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// What a window manager's close button sends.
-void RequestClose(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 // Whether `pid` ended with status 0 before `deadline`; `reaped` tells whether
 // it ended at all.
 bool EndsCleanly(pid_t pid, Clock::time_point deadline, bool& reaped) {
@@ -276,7 +265,7 @@ int main(int argc, char** argv) {
     }
     bool ended = true, reaped = false;
     if (mapped && closeWindow) {
-        RequestClose(display, window);
+        testsupport::RequestClose(window, display);
         ended = EndsCleanly(pid, Clock::now() + std::chrono::seconds(20), reaped);
     }
     if (!reaped) {

@@ -26,15 +26,16 @@ class TestDigitpeelEndToEnd : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        const std::string problem = testsupport::EndToEndProblem({"digitpeel"});
+        QVERIFY2(problem.empty(), problem.c_str());
+    }
+
     void renamesTheFolderItStartsIn();
     void firstWindowHasItsOuterSizeUnderAWindowManager();
 };
 
 void TestDigitpeelEndToEnd::renamesTheFolderItStartsIn() {
-    const QByteArray bin = qgetenv("TIDY_BIN_DIR");
-    QVERIFY2(!bin.isEmpty(), "TIDY_BIN_DIR is not set");
-    QVERIFY2(!qgetenv("DISPLAY").isEmpty(), "no X display");
-
     ScratchFolder dir;
     // name on disk before -> name after
     const std::vector<std::pair<std::string, std::string>> files = {
@@ -80,7 +81,6 @@ void TestDigitpeelEndToEnd::renamesTheFolderItStartsIn() {
 
 // The designed size is the outer one, frame and title bar included.
 void TestDigitpeelEndToEnd::firstWindowHasItsOuterSizeUnderAWindowManager() {
-    QVERIFY2(!qgetenv("DISPLAY").isEmpty(), "no X display");
     ScratchFolder dir;
     const testsupport::TwmSession twm(dir.path());
     QVERIFY2(twm.running(), twm.error().c_str());

@@ -100,7 +100,8 @@ private slots:
     void installedProgramStarts() {
         QFETCH(QString, app);
         QFETCH(QString, title);
-        QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "run under tools/with-xvfb");
+        const std::string problem = testsupport::EndToEndProblem();
+        QVERIFY2(problem.empty(), problem.c_str());
         QTemporaryDir home;
         testsupport::StartedProgram run(Installed("bin/" + app).toStdString(),
                                         home.path().toStdString());

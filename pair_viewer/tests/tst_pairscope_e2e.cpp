@@ -4,6 +4,7 @@
 // stores the new folder and leaves the rest of the file alone. Under a real
 // window manager the first window already has its outer size.
 
+#include "close_request.h"
 #include "end_to_end.h"
 #include "test_bytes.h"
 #include "test_support.h"
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
-
-#include <X11/Xlib.h>
 
 #include <string>
 
@@ -27,25 +26,6 @@ using testsupport::Xdotool;
 namespace {
 
 constexpr int kTimeoutMs = 20000;
-
-// What a window manager's close button sends. Without a window manager no one
-// else would, and killing the client would skip the close handler.
-bool RequestClose(unsigned long window) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-    XCloseDisplay(display);
-    return sent != 0;
-}
 
 // Whether some pixel of `area` is dark, as the letters of a cell are.
 bool HasDarkPixel(const QImage& image, QRect area) {
@@ -62,16 +42,17 @@ class TestPairscopeEndToEnd : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        const std::string problem = testsupport::EndToEndProblem({"pairscope"});
+        QVERIFY2(problem.empty(), problem.c_str());
+    }
+
     void opensTheStoredFolderAndStoresTheLastOne();
     void firstWindowHasItsOuterSizeUnderAWindowManager_data();
     void firstWindowHasItsOuterSizeUnderAWindowManager();
 };
 
 void TestPairscopeEndToEnd::opensTheStoredFolderAndStoresTheLastOne() {
-    const QByteArray bin = qgetenv("TIDY_BIN_DIR");
-    QVERIFY2(!bin.isEmpty(), "TIDY_BIN_DIR is not set");
-    QVERIFY2(!qgetenv("DISPLAY").isEmpty(), "no X display");
-
     ScratchFolder dir;
     dir.AddFolder("app");
     dir.AddFolder("elsewhere");
@@ -122,7 +103,7 @@ void TestPairscopeEndToEnd::opensTheStoredFolderAndStoresTheLastOne() {
     QVERIFY(Xdotool({"key", "Down", "Return"}).has_value());
     QTRY_COMPARE_WITH_TIMEOUT(WindowGeometry(window)["WIDTH"], QByteArray("400"), kTimeoutMs);
 
-    QVERIFY(RequestClose(window.toULong()));
+    QVERIFY(testsupport::RequestClose(window.toULong()));
     QVERIFY2(viewer.waitForFinished(kTimeoutMs), "the viewer did not end after the close");
     QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
     QCOMPARE(viewer.exitCode(), 0);
@@ -144,9 +125,6 @@ void TestPairscopeEndToEnd::firstWindowHasItsOuterSizeUnderAWindowManager_data()
 void TestPairscopeEndToEnd::firstWindowHasItsOuterSizeUnderAWindowManager() {
     QFETCH(bool, pairs);
     QFETCH(QSize, outer);
-    const QByteArray bin = qgetenv("TIDY_BIN_DIR");
-    QVERIFY2(!bin.isEmpty(), "TIDY_BIN_DIR is not set");
-    QVERIFY2(!qgetenv("DISPLAY").isEmpty(), "no X display");
 
     ScratchFolder dir;
     dir.AddFolder("app");

@@ -167,8 +167,8 @@ class TestPrefixdropEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "run under tools/with-xvfb");
-        QVERIFY2(::access(Program().c_str(), X_OK) == 0, Program().c_str());
+        const std::string problem = testsupport::EndToEndProblem({"prefixdrop"});
+        QVERIFY2(problem.empty(), problem.c_str());
     }
 
     void commandLineRun_data() {

@@ -2,14 +2,31 @@
 #include "end_to_end.h"
 
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace testsupport {
 
 std::string BuiltProgram(const std::string& name) {
     const char* dir = std::getenv("TIDY_BIN_DIR");
     return std::string(dir != nullptr ? dir : ".") + "/" + name;
+}
+
+std::string EndToEndProblem(std::initializer_list<const char*> programs) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        return "no X display: run under tools/with-xvfb";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return "no xdotool (tools/deps installs it)";
+    for (const char* name : programs) {
+        const std::string path = BuiltProgram(name);
+        if (::access(path.c_str(), X_OK) != 0)
+            return path + " is not built (or TIDY_BIN_DIR is not set)";
+    }
+    return {};
 }
 
 std::optional<QByteArray> RunTool(const QString& program, const QStringList& args, int timeoutMs) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,13 @@ constexpr int kToolTimeoutMs = 20000;
 /// The path (raw bytes) of the built program `name`: $TIDY_BIN_DIR/`name`,
 /// or ./`name` when the variable is not set.
 std::string BuiltProgram(const std::string& name);
+
+/// Why a test cannot drive `programs` (built, see BuiltProgram) on a display
+/// here, "" when it can: no X display (tools/with-xvfb gives one), no xdotool
+/// (tools/deps installs it), or a program not built. For initTestCase:
+///     const std::string problem = EndToEndProblem({"digitpeel"});
+///     QVERIFY2(problem.empty(), problem.c_str());
+std::string EndToEndProblem(std::initializer_list<const char*> programs = {});
 
 /// Runs `program` with `args` and returns its standard output; nothing when it
 /// could not start, ended other than normally with status 0, or did not end
