@@ -27,18 +27,12 @@ using platform::DriveComboBox;
 using platform::FileListBox;
 using testsupport::Bytes;
 using testsupport::DeepFolder;
+using testsupport::Join;
 using testsupport::KeepWorkingDirectory;
 using testsupport::ScratchFolder;
 using testsupport::WorkingDirectory;
 
 namespace {
-
-QByteArray Join(const std::vector<std::string>& names) {
-    QByteArray out;
-    for (const std::string& n : names)
-        out += Bytes(n) + '|';
-    return out;
-}
 
 QByteArray Entries(const DirectoryListBox& dirs) {
     std::vector<std::string> names;

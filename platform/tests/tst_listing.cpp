@@ -20,20 +20,10 @@
 #include <unistd.h>
 
 using testsupport::DeepFolder;
+using testsupport::Join;
 using testsupport::KeepWorkingDirectory;
 using testsupport::ScratchFolder;
 using testsupport::WorkingDirectory;
-
-namespace {
-
-QByteArray Join(const std::vector<std::string>& names) {
-    QByteArray out;
-    for (const std::string& n : names)
-        out += QByteArray(n.data(), static_cast<qsizetype>(n.size())) + '|';
-    return out;
-}
-
-} // namespace
 
 class TestListing : public QObject {
     Q_OBJECT

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte strings in Qt Test, for every test: std::string (and a vector of them)
-// as a column of a _data() table, and Bytes() to compare them as QByteArray,
-// which QCOMPARE prints in full, odd bytes escaped, when they differ.
+// as a column of a _data() table, and Bytes() and Join() to compare them as
+// QByteArray, which QCOMPARE prints in full, odd bytes escaped, when they
+// differ.
 
 #include <QByteArray>
 #include <QMetaType>
@@ -18,6 +19,14 @@ namespace testsupport {
 
 inline QByteArray Bytes(std::string_view bytes) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+/// A list of names compared whole: each name's bytes followed by "|".
+inline QByteArray Join(const std::vector<std::string>& names) {
+    QByteArray out;
+    for (const std::string& name : names)
+        out += Bytes(name) + '|';
+    return out;
 }
 
 } // namespace testsupport
