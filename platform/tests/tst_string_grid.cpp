@@ -2,6 +2,7 @@
 #include "platform/core/errors.h"
 #include "platform/widgets/string_grid.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -178,6 +179,16 @@ struct Window {
         QApplication::processEvents();
     }
 };
+
+// `rows` rows of "a<row>" and "b<row>", with `current` the current cell.
+void Fill(StringGrid& g, int rows, QPoint current) {
+    g.SetRowCount(rows);
+    for (int r = 0; r < rows; ++r) {
+        g.SetCell(0, r, "a" + std::to_string(r));
+        g.SetCell(1, r, "b" + std::to_string(r));
+    }
+    g.SetCurrentCell(current.x(), current.y());
+}
 
 // Everything the grid shows and reports, for comparing two grids.
 QStringList State(const StringGrid& g) {
@@ -721,14 +732,8 @@ private slots:
         QFETCH(Steps, steps);
 
         StringGrid plain, batched;
-        for (StringGrid* g : {&plain, &batched}) {
-            g->SetRowCount(rows);
-            for (int r = 0; r < rows; ++r) {
-                g->SetCell(0, r, "a" + std::to_string(r));
-                g->SetCell(1, r, "b" + std::to_string(r));
-            }
-            g->SetCurrentCell(current.x(), current.y());
-        }
+        for (StringGrid* g : {&plain, &batched})
+            Fill(*g, rows, current);
         QSignalSpy clicks(&batched, &StringGrid::cellClick);
         steps(plain);
         {
@@ -740,6 +745,32 @@ private slots:
         }
         QCOMPARE(State(batched), State(plain));
         QCOMPARE(clicks.count(), 0);
+    }
+
+    // What the model tells its views stays consistent at every step, batched
+    // or not: rows inserted and removed, cells changed, current cell moved.
+    void modelPassesTheTester_data() { batchLooksLikeSteps_data(); }
+
+    void modelPassesTheTester() {
+        QFETCH(int, rows);
+        QFETCH(QPoint, current);
+        QFETCH(Steps, steps);
+
+        for (const bool batched : {false, true}) {
+            StringGrid grid;
+            const QAbstractItemModelTester tester(
+                grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+            Fill(grid, rows, current);
+            if (batched) {
+                const StringGrid::Batch outer(grid);
+                const StringGrid::Batch inner(grid);
+                steps(grid);
+            } else {
+                steps(grid);
+            }
+            if (QTest::currentTestFailed())
+                QFAIL(batched ? "batched" : "step by step");
+        }
     }
 
     // EditCell is SetCell without the copies: the same grid afterwards, and
