@@ -7,6 +7,7 @@
 #include "platform/widgets/folder_browser.h"
 #include "test_bytes.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,7 +96,12 @@ struct Browser {
     }
 };
 
+// What happens to the three controls in one case, in the scratch folder.
+using BrowserSteps = std::function<void(Browser&, const ScratchFolder&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(BrowserSteps)
 
 class TestFolderBrowser : public QObject {
     Q_OBJECT
@@ -658,6 +665,54 @@ private slots:
         QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s / expected.toStdString()));
         QCOMPARE(Bytes(WorkingDirectory()), Bytes(s / expected.toStdString()));
         QCOMPARE(b.drive->currentIndex(), chosen);
+    }
+
+    // What the lists' models tell their views stays consistent: the first
+    // read (when the tester itself first asks for the rows), a folder
+    // change, a re-read, a new link.
+    void listModelsPassTheTester_data() {
+        QTest::addColumn<BrowserSteps>("steps");
+        QTest::newRow("first asked") << BrowserSteps([](Browser&, const ScratchFolder&) {});
+        QTest::newRow("shown") << BrowserSteps([](Browser& b, const ScratchFolder&) { b.Show(); });
+        QTest::newRow("folder change") << BrowserSteps([](Browser& b, const ScratchFolder& s) {
+            b.Show();
+            b.dirs->SetDirectory(s / "b");
+            b.dirs->SetDirectory("/");
+            b.dirs->SetDirectory(s / "a");
+        });
+        QTest::newRow("entered by the user") << BrowserSteps([](Browser& b, const ScratchFolder&) {
+            b.Show();
+            b.dirs->setCurrentIndex(b.dirs->model()->index(b.dirs->LevelCount() - 2, 0));
+            QTest::keyClick(b.dirs, Qt::Key_Return);
+        });
+        QTest::newRow("re-read") << BrowserSteps([](Browser& b, const ScratchFolder& s) {
+            s.AddFile("a/two");
+            b.files->Reread();
+            s.AddFile("a/three");
+            b.files->Reread();
+        });
+        QTest::newRow("linked anew") << BrowserSteps([](Browser& b, const ScratchFolder& s) {
+            b.dirs->SetFileList(nullptr);
+            b.dirs->SetDirectory(s / "b");
+            b.dirs->SetFileList(b.files);
+        });
+    }
+
+    void listModelsPassTheTester() {
+        QFETCH(BrowserSteps, steps);
+        ScratchFolder s;
+        s.AddFolder("a");
+        s.AddFolder("a/sub");
+        s.AddFolder("b");
+        s.AddFile("a/one");
+        s.AddFile("b/inside-b");
+        QCOMPARE(chdir((s / "a").c_str()), 0);
+
+        Browser b;
+        const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+        const QAbstractItemModelTester dirs(b.dirs->model(), mode);
+        const QAbstractItemModelTester files(b.files->model(), mode);
+        steps(b, s);
     }
 
     // The folder list reads the working folder when first asked, not when made.

@@ -14,6 +14,7 @@
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -94,7 +95,7 @@ public:
     int rowCount(const QModelIndex& parent) const override {
         if (parent.isValid())
             return 0;
-        if (onAsked)
+        if (onAsked && !resetting_)
             onAsked();
         return static_cast<int>(names_.size());
     }
@@ -118,6 +119,10 @@ protected:
     virtual QVariant Extra(int /*row*/, int /*role*/) const { return {}; }
 
     std::vector<std::string> names_;
+    /// True from before beginResetModel to after endResetModel. A view that
+    /// asks for the rows meanwhile gets those at hand: a read started then
+    /// would begin a second reset inside this one.
+    bool resetting_ = false;
 };
 
 EntryListBox::EntryListBox(QWidget* parent)
@@ -181,6 +186,7 @@ public:
           closedIcon_(icons::FolderClosed()) {}
 
     void Reset(std::vector<std::string> names, int levels) {
+        const QScopedValueRollback<bool> quiet(resetting_, true);
         beginResetModel();
         names_ = std::move(names);
         levels_ = levels;
@@ -361,6 +367,7 @@ public:
     using NameListModel::NameListModel;
 
     void Reset(std::vector<std::string> items) {
+        const QScopedValueRollback<bool> quiet(resetting_, true);
         beginResetModel();
         names_ = std::move(items);
         endResetModel();
