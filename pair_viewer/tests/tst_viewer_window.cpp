@@ -14,6 +14,7 @@
 #include "platform/widgets/string_grid.h"
 #include "test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -569,6 +570,39 @@ private slots:
         form->Dirlist->SetDirectory(other);
         form->Dirlist->SetDirectory(pairs);
         QCOMPARE(GridRows(*form), original);
+    }
+
+    // What the grid's model tells its views stays consistent through what the
+    // window does to it: a folder's rows filled in one batch, then more rows,
+    // fewer, none, and the cut rewriting cells in place.
+    void gridModelPassesTheTester() {
+        ScratchFolder root;
+        std::vector<std::string> names;
+        for (int i = 0; i < 300; ++i)
+            names.push_back("Band " + std::to_string(i) + " - Lied.mp3");
+        const std::string many = MakeFolder(root, "many", names);
+        const std::string few =
+            MakeFolder(root, "few", {"Banana - Banana.mp3", "The Band - a.mp3"});
+        const std::string none = MakeFolder(root, "none", {"plain.txt"});
+        auto form = OpenForm(root.path());
+        const QAbstractItemModelTester tester(
+            form->gitter->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ShowAndWait(*form);
+
+        for (const std::string& folder : {many, few, none, many})
+            form->Dirlist->SetDirectory(folder);
+        QCOMPARE(form->gitter->RowCount(), 300);
+        form->gitter->SetCurrentCell(0, 299);
+        for (const char* text : {"Band ", "1"}) {
+            form->cut->SetBytes(text);
+            form->SpeedButton1->click();
+        }
+        for (const auto& [left, right] : GridRows(*form))
+            QVERIFY2(left.find("Band") == std::string::npos, left.c_str());
+        form->Dirlist->SetDirectory(few);
+        form->cut->SetBytes("a");
+        form->SpeedButton1->click();
+        QCOMPARE(GridRows(*form), (Rows{{"Bnana", "Banana.mp3"}, {"The Bnd", "a.mp3"}}));
     }
 
     void startFolderRead_data() {
