@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using Args = std::vector<std::string>;
+using Args = std::vector<std::string>; // a data column through test_bytes.h
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <unistd.h>
 
 using Tree = std::vector<std::pair<std::string, std::string>>;
-using Args = std::vector<std::string>;
+using Args = std::vector<std::string>; // a data column through test_bytes.h
 Q_DECLARE_METATYPE(Tree)
 
 namespace {
