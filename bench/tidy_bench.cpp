@@ -23,6 +23,7 @@
 
 #include "collection.h"
 #include "pair_table.h"
+#include "platform/core/ini_file.h"
 #include "platform/core/listing.h"
 #include "platform/core/process.h"
 #include "platform/core/text.h"
@@ -639,15 +640,7 @@ struct PairscopeCopy {
         ini << "[Start]\nPath=" << folder << "\n";
     }
     // What the window stored when it was closed: the folder it showed.
-    std::string Shown() const {
-        std::ifstream in(Ini(), std::ios::binary);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("Path=", 0) == 0)
-                return line.substr(5);
-        }
-        return "";
-    }
+    std::string Shown() const { return platform::IniFile(Ini()).ReadString("Start", "Path", ""); }
 };
 
 Child Meter(const Bench& b, const std::vector<std::string>& program, const std::string& cwd,

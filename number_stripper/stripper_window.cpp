@@ -19,8 +19,6 @@
 
 namespace {
 
-const std::string kRenameRefused = std::string(platform::kRenameFailed) + " ";
-
 // Where the window stands on the screen as designed.
 constexpr int kLeft = 221;
 constexpr int kTop = 177;
@@ -108,7 +106,8 @@ void TForm1::Button2Click() {
             if (platform::RenameNoReplaceAt(dir.fd(), name, dir.fd(), stripped).ok) {
                 Memo->AppendLine(newPath);
             } else {
-                line.assign(kRenameRefused);
+                line.assign(platform::kRenameFailed);
+                line += ' ';
                 line += oldPath;
                 Memo->AppendLine(line);
             }

@@ -40,7 +40,7 @@ private:
 /// "E/A-Fehler <code>" for a code outside the table.
 std::string InOutMessage(int code);
 
-/// Maps an errno of a failed chdir to an in/out code: ENOENT 2, ENOTDIR 3,
+/// The in/out code that InOutError::FromErrno gives an errno: ENOENT 2, ENOTDIR 3,
 /// EMFILE/ENFILE 4, EACCES/EPERM 5; any other errno is passed through as is.
 int InOutCodeFromErrno(int err);
 

@@ -251,9 +251,13 @@ bool ReadAll(int fd, std::string& out) {
 }
 
 std::optional<std::string> ReadLink(const std::string& path) {
+    return ReadLinkAt(AT_FDCWD, path);
+}
+
+std::optional<std::string> ReadLinkAt(int dir, const std::string& name) {
     std::string text(256, '\0');
     for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        const ssize_t n = ::readlinkat(dir, name.c_str(), text.data(), text.size());
         if (n < 0)
             return std::nullopt;
         if (static_cast<std::size_t>(n) < text.size()) {

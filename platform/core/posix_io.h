@@ -71,7 +71,9 @@ void ChangeDirectory(const OpenFolder& folder);
 bool ReadAll(int fd, std::string& out);
 
 /// The text of the symbolic link at `path`, however long; nothing when it is
-/// no link or cannot be read.
+/// no link or cannot be read (errno then tells why).
 std::optional<std::string> ReadLink(const std::string& path);
+/// The same for `name` relative to the open folder `dir` (or AT_FDCWD).
+std::optional<std::string> ReadLinkAt(int dir, const std::string& name);
 
 } // namespace platform

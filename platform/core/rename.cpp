@@ -4,6 +4,7 @@
 #endif
 
 #include "platform/core/rename.h"
+#include "platform/core/posix_io.h"
 
 #include <atomic>
 #include <cerrno>
@@ -274,18 +275,10 @@ RenameResult MoveFileAcross(int fromDir, const char* from, int toDir, const std:
 // relative text then points from the new place.
 RenameResult MoveLinkAcross(int fromDir, const char* from, int toDir, const std::string& to,
                             const struct stat& source) {
-    std::string text(static_cast<std::size_t>(source.st_size) + 1, '\0');
-    for (;;) {
-        const ssize_t n = ::readlinkat(fromDir, from, text.data(), text.size());
-        if (n < 0)
-            return Failed(errno);
-        if (static_cast<std::size_t>(n) < text.size()) {
-            text.resize(static_cast<std::size_t>(n));
-            break;
-        }
-        text.resize(text.size() * 2); // it grew since it was looked at
-    }
-    if (::symlinkat(text.c_str(), toDir, to.c_str()) != 0)
+    const std::optional<std::string> text = ReadLinkAt(fromDir, from);
+    if (!text)
+        return Failed(errno);
+    if (::symlinkat(text->c_str(), toDir, to.c_str()) != 0)
         return Failed(errno);
     struct stat own;
     if (::fstatat(toDir, to.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -108,7 +108,8 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override {
         const int row = index.row();
-        if (!index.isValid() || row < 0 || row >= rowCount({}))
+        // A valid index came through rowCount, so the names are read by now.
+        if (!index.isValid() || row < 0 || row >= static_cast<int>(names_.size()))
             return {};
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return ToDisplayLine(names_[static_cast<std::size_t>(row)]);
@@ -227,11 +228,8 @@ void DirectoryListBox::EnsureRead() const {
         return;
     read_ = true;
     EnsureNamed();
-    FolderListing listing;
-    if (directory_.empty())
-        listing.error = ENOENT;
-    else
-        listing = ListFolder(directory_);
+    // A working directory that is gone has no name: the listing tells ENOENT.
+    FolderListing listing = ListFolder(directory_);
     // Reading the start folder is part of asking for it, so a const accessor
     // may do it; the view shows what was read.
     auto* self = const_cast<DirectoryListBox*>(this);
@@ -461,11 +459,7 @@ void FileListBox::EnsureRead() const {
             return;
     }
     const std::string& folder = Directory();
-    FolderListing listing;
-    if (folder.empty())
-        listing.error = ENOENT; // the working directory is gone
-    else
-        listing = ListFolder(folder);
+    FolderListing listing = ListFolder(folder); // ENOENT when the working directory is gone
     Assign(folder, std::move(listing));
 }
 

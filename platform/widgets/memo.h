@@ -19,7 +19,6 @@
 #include <QString>
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -109,7 +108,6 @@ protected:
 
 private:
     class Editor;
-    friend class Editor;
     friend class MemoAccessible;
 
     int ShownCount() const { return static_cast<int>(shown_); }

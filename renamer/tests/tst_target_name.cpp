@@ -85,12 +85,12 @@ private slots:
         QFETCH(PathStyle, style);
         QFETCH(std::string, source);
         QFETCH(std::string, target);
-        QCOMPARE(QByteArray::fromStdString(prefixdrop::TargetPath(source, style)),
-                 QByteArray::fromStdString(target));
+        QCOMPARE(testsupport::Bytes(prefixdrop::TargetPath(source, style)),
+                 testsupport::Bytes(target));
     }
 
     void nativeStyleIsPosix() {
-        QCOMPARE(QByteArray::fromStdString(prefixdrop::TargetPath("/x:y/a:b - c")),
+        QCOMPARE(testsupport::Bytes(prefixdrop::TargetPath("/x:y/a:b - c")),
                  QByteArray("/x:y/c"));
     }
 };
