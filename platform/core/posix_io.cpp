@@ -237,16 +237,23 @@ void ChangeDirectory(const OpenFolder& folder) {
         throw InOutError::FromErrno(errno);
 }
 
-bool ReadAll(int fd, std::string& out) {
+bool ReadAll(int fd, std::string& out, std::size_t limit) {
     char buffer[8192];
+    std::size_t total = 0;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0)
+        if (n > 0) {
+            total += static_cast<std::size_t>(n);
+            if (total > limit) {
+                errno = EFBIG;
+                return false;
+            }
             out.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0)
+        } else if (n == 0) {
             return true;
-        else if (errno != EINTR)
+        } else if (errno != EINTR) {
             return false;
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 // the system gives is what callers get back, and what they pass is what the
 // system calls receive.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -68,7 +70,9 @@ void ChangeDirectory(const OpenFolder& folder);
 /// Appends everything that can be read from `fd` until its end to `out`,
 /// retrying interrupted reads; false when a read fails (what was read before
 /// stays in `out`). Works for files that report no size, such as /proc's.
-bool ReadAll(int fd, std::string& out);
+/// Also false (errno EFBIG) when there is more than `limit` bytes to read:
+/// `out` then holds at most `limit` bytes more than it did.
+bool ReadAll(int fd, std::string& out, std::size_t limit = SIZE_MAX);
 
 /// The text of the symbolic link at `path`, however long; nothing when it is
 /// no link or cannot be read (errno then tells why).
