@@ -37,6 +37,15 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     /// Device and inode of the folder; zero when it is not open.
     FolderId id() const;
+    /// The same as the folder's file system reports it now, asked anew where
+    /// it keeps a cache (a network or FUSE file system); zero, with errno
+    /// telling why, when it cannot be asked (the folder is gone on a server).
+    FolderId currentId() const;
+    /// Whether the folder's file system is one (FUSE, NFS, SMB/CIFS, Ceph,
+    /// 9P, AFS, Coda, NCP) whose server may find the folder by its path: a
+    /// folder replaced there is then what this open folder works in. False
+    /// for local file systems, and when it cannot be told.
+    bool followsPaths() const;
 
 private:
     int fd_ = -1;
