@@ -79,7 +79,7 @@ void ChangeDirectory(const OpenFolder& folder);
 /// Appends everything that can be read from `fd` until its end to `out`,
 /// retrying interrupted reads; false when a read fails (what was read before
 /// stays in `out`). Works for files that report no size, such as /proc's.
-/// Also false (errno EFBIG) when there is more than `limit` bytes to read:
+/// Also false (errno EFBIG) when there are more than `limit` bytes to read:
 /// `out` then holds at most `limit` bytes more than it did.
 bool ReadAll(int fd, std::string& out, std::size_t limit = SIZE_MAX);
 
