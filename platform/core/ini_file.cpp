@@ -505,15 +505,16 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
         // Opened for writing before anything is decided: the one file that
         // was read is the one that is replaced or rewritten.
         struct stat opened;
-        if (::fstat(fd, &opened) != 0 || !SameFile(st, opened) ||
-            !LockWithin(fd, LOCK_EX, kWriterPatience)) {
+        if (::fstat(fd, &opened) != 0 || !LockWithin(fd, LOCK_EX, kWriterPatience)) {
             ::close(fd);
             throw fail();
         }
+        // Looked at again once it is ours: another writer may have replaced
+        // the file since it was looked at, or while we waited.
         struct stat now;
-        if (::lstat(target->c_str(), &now) != 0 || !SameFile(now, opened) ||
-            ::fstat(fd, &opened) != 0) {
-            ::close(fd); // another writer replaced it while we waited
+        if (!SameFile(st, opened) || ::lstat(target->c_str(), &now) != 0 ||
+            !SameFile(now, opened) || ::fstat(fd, &opened) != 0) {
+            ::close(fd);
             continue;
         }
         const Outcome outcome = WriteLocked(fd, opened, *target, section, key, value);
