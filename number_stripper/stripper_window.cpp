@@ -26,6 +26,17 @@ constexpr int kTop = 177;
 constexpr int kWidth = 719;
 constexpr int kHeight = 390;
 
+/// Stops the run unless `dir` is still the folder `listed`: "Datei nicht
+/// gefunden" when another folder stands in its place, the file system's own
+/// error when it cannot say.
+void ExpectFolder(const platform::OpenFolder& dir, const platform::FolderId& listed) {
+    const platform::FolderId now = dir.currentId();
+    if (now == platform::FolderId{})
+        throw platform::InOutError::FromErrno(errno);
+    if (now != listed)
+        throw platform::InOutError::FromErrno(ENOENT);
+}
+
 } // namespace
 
 using digitpeel::IsConversionError;
@@ -69,12 +80,19 @@ void TForm1::Button2Click() {
         // The run stays in the folder opened here, whatever happens to its
         // path meanwhile, and at any depth.
         const platform::OpenFolder dir = platform::OpenFolderByPath(folder);
-        if (dir.id() != Filelist->ListedFolder()) {
+        const platform::FolderId listed = Filelist->ListedFolder();
+        if (dir.id() != listed) {
             // The folder that was listed is no longer at its path (moved away,
             // replaced, or a link put there): its files are not found there.
             throw platform::InOutError::FromErrno(ENOENT);
         }
         platform::ChangeDirectory(dir);
+        // Where the server finds the folder by its path, the open folder is
+        // whatever stands at that path now: a folder replaced there would
+        // take the remaining renames (and a rename's placeholder). There the
+        // folder's identity is asked anew before each rename; local file
+        // systems keep theirs, and cost nothing more per file.
+        const bool followsPaths = dir.followsPaths();
 
         // The stripped names and the memo's paths are built in buffers that
         // live through the loop, so a name costs its memo line, nothing more.
@@ -101,6 +119,8 @@ void TForm1::Button2Click() {
                 Memo->AppendLine(line);
                 continue;
             }
+            if (followsPaths)
+                ExpectFolder(dir, listed);
             newPath.resize(base);
             newPath += stripped;
             if (platform::RenameNoReplaceAt(dir.fd(), name, dir.fd(), stripped).ok) {

@@ -47,5 +47,10 @@ public slots:
     ///   is attempted.
     /// Full paths are the folder, "/" and the name. The file list is not read
     /// again afterwards.
+    /// On a network or FUSE file system, whose server finds the folder by its
+    /// path, the folder's identity is checked again before each rename; when
+    /// another folder stands at its path now (or the folder is gone), the run
+    /// stops there with the in/out error ("Datei nicht gefunden"), the lines
+    /// of the files taken so far staying in the memo.
     void Button2Click();
 };

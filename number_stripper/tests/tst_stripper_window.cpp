@@ -6,10 +6,12 @@
 
 #include "cut_listings.h"
 #include "deep_folder.h"
+#include "fuse_mount.h"
 #include "test_support.h"
 
 #include "platform/core/posix_io.h"
 #include "platform/core/process.h"
+#include "platform/core/rename.h"
 #include "platform/widgets/display.h"
 #include "platform/widgets/folder_browser.h"
 #include "platform/widgets/memo.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,8 @@ private slots:
     void folderWithoutFiles();
     void folderSwappedAfterListing_data();
     void folderSwappedAfterListing();
+    void folderReplacedOnTheServerDuringTheRun_data();
+    void folderReplacedOnTheServerDuringTheRun();
     void listCutShort_data();
     void listCutShort();
     void deepFolder_data();
@@ -524,6 +529,73 @@ void TestStripperWindow::folderSwappedAfterListing() {
     using Names = std::vector<std::string>;
     QCOMPARE(testsupport::FolderNames(dir / "Moved"), refused ? Names{"01 A.mp3"} : Names{"A.mp3"});
     QCOMPARE(testsupport::FolderNames(dir / "Other"), (Names{"01 A.mp3", "02 X.mp3"}));
+}
+
+namespace {
+
+// Renames as the system does, and after the first one that succeeds puts
+// another folder, holding files of the same names, where the backing store
+// had the album, the way another client of a server would.
+std::string g_backing;
+bool g_swapped = false;
+
+int RenameThenSwap(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                   unsigned int flags) {
+    const int rc = ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
+    const int err = errno;
+    if (rc == 0 && !g_swapped) {
+        g_swapped = true;
+        if (::rename((g_backing + "/Album").c_str(), (g_backing + "/Old").c_str()) != 0 ||
+            ::mkdir((g_backing + "/Album").c_str(), 0755) != 0 ||
+            !testsupport::WriteNewFile(g_backing + "/Album/02 B.mp3", "content of 02 B.mp3") ||
+            !testsupport::WriteNewFile(g_backing + "/Album/03 C.mp3", "content of 03 C.mp3"))
+            std::perror("swapping the backing folder");
+    }
+    errno = err;
+    return rc;
+}
+
+} // namespace
+
+void TestStripperWindow::folderReplacedOnTheServerDuringTheRun_data() {
+    QTest::addColumn<QString>("options");
+    QTest::newRow("no-replace renames") << QString();
+    // Without rename flags and links a rename first puts an empty placeholder
+    // at the new name: it must not land in either folder.
+    QTest::newRow("renames over a placeholder") << QStringLiteral("norenameflags,nolinks");
+}
+
+// On a file system that finds a folder by its path, as a network share does,
+// the open folder follows a folder put at its path on the server. The run
+// stops there: the remaining files are renamed in neither folder.
+void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
+    QFETCH(QString, options);
+    ScratchFolder dir;
+    Build(dir, {"Album/", "Album/01 A.mp3", "Album/02 B.mp3", "Album/03 C.mp3"});
+    const testsupport::FuseMount mount(dir.path(), options.toStdString());
+    if (!mount.mounted())
+        QSKIP(mount.reason().c_str());
+    const testsupport::KeepWorkingDirectory keep; // the mount cannot go while we are in it
+    TForm1 form;
+    form.Dirlist->SetDirectory(mount / "Album");
+    const std::string album = form.Dirlist->Directory();
+    QCOMPARE(form.Filelist->Count(), 3);
+
+    g_backing = dir.path();
+    g_swapped = false;
+    platform::testing::SetRenameat2(&RenameThenSwap);
+    const QList<testsupport::SeenBox> boxes =
+        testsupport::RunClosingBoxes([&] { form.Button2->click(); });
+    platform::testing::SetRenameat2(nullptr);
+
+    QVERIFY(g_swapped);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3"}, album));
+    QCOMPARE(Disk(dir / "Old"),
+             QByteArrayList({"02 B.mp3 <- Album/02 B.mp3", "03 C.mp3 <- Album/03 C.mp3",
+                             "A.mp3 <- Album/01 A.mp3"}));
+    QCOMPARE(Disk(dir / "Album"), QByteArrayList({"02 B.mp3", "03 C.mp3"}));
 }
 
 void TestStripperWindow::listCutShort_data() {

@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -166,24 +168,60 @@ std::string LineEnd(const std::string& text) {
     return eol;
 }
 
+// A settings file is a few lines. One far bigger is no settings file (or a
+// sparse one of absurd size): it reads as missing rather than costing all
+// memory, and it is never written, so that nothing of it is lost.
+constexpr std::size_t kMostBytes = std::size_t{1} << 20;
+
 std::optional<std::string> ReadWholeFile(int fd) {
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) > kMostBytes)
         return std::nullopt;
     std::string content;
     content.reserve(static_cast<std::size_t>(st.st_size));
-    if (!ReadAll(fd, content))
+    // The size is checked again while reading: the file may grow meanwhile.
+    if (!ReadAll(fd, content, kMostBytes))
         return std::nullopt;
     return content;
 }
+
+/// Takes the flock `operation` (LOCK_SH or LOCK_EX) on `fd`, waiting at most
+/// `patience` for whoever holds it. True when the lock is held, and also where
+/// the file system keeps no locks at all: a settings file there is still read
+/// and written, as it always was. False when the wait ran out.
+bool LockWithin(int fd, int operation, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return true; // ENOLCK, EOPNOTSUPP, ...: nothing to wait for
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+// A reader waits a little for a writer halfway through rewriting the file
+// where it is, then reads what is there: reading never fails, nor hangs on
+// a lock that another program keeps. A writer waits longer (another's write
+// syncs to a slow disk), but not for ever either.
+constexpr std::chrono::milliseconds kReaderPatience{2000};
+constexpr std::chrono::milliseconds kWriterPatience{30000};
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     // O_NONBLOCK: a pipe in the file's place must not hang the program.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
+    LockWithin(fd, LOCK_SH, kReaderPatience);
     std::optional<std::string> content = ReadWholeFile(fd);
-    ::close(fd);
+    ::close(fd); // and with it the lock
     return content;
 }
 
@@ -283,23 +321,26 @@ bool IsRefusal(int err) {
 }
 
 /// Replaces `target` by a file holding `content`, all or nothing: a new file
-/// beside it, synced, renamed over it. A replaced file keeps its owner and
-/// exact permission bits, or is refused when its owner cannot be kept.
+/// beside it, synced, renamed over it. The new file keeps the owner, group
+/// and exact permission bits of the one it replaces (`existing`), or is
+/// refused when its owner or group cannot be kept.
 Outcome ReplaceFile(const std::string& target, const std::string& content,
-                    const struct stat* existing) {
+                    const struct stat& existing) {
     std::string temporary;
-    // A new file gets what the user's umask allows.
-    const int fd = CreateTemporary(target, existing != nullptr ? 0600 : 0666, temporary);
+    const int fd = CreateTemporary(target, 0600, temporary);
     if (fd < 0)
         return IsRefusal(errno) ? Outcome::Refused : Outcome::Failed;
     Outcome outcome = Outcome::Written;
-    if (existing != nullptr) {
-        if ((existing->st_uid != ::geteuid() || existing->st_gid != ::getegid()) &&
-            ::fchown(fd, existing->st_uid, existing->st_gid) != 0)
-            outcome = Outcome::Refused; // not ours to give away
-        else if (::fchmod(fd, existing->st_mode & 07777) != 0)
-            outcome = Outcome::Failed;
-    }
+    // Compared with what the new file got rather than with who we are: a
+    // folder with the set-group-ID bit gives new files its own group.
+    struct stat made;
+    if (::fstat(fd, &made) != 0)
+        outcome = Outcome::Failed;
+    else if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
+             ::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+        outcome = Outcome::Refused; // not ours to give away
+    else if (::fchmod(fd, existing.st_mode & 07777) != 0)
+        outcome = Outcome::Failed;
     if (outcome == Outcome::Written && (!WriteAllAt(fd, content, 0) || ::fsync(fd) != 0))
         outcome = Outcome::Failed;
     if (::close(fd) != 0 && outcome == Outcome::Written)
@@ -375,6 +416,31 @@ std::string Edited(const std::string& text, const std::string& section, const st
     return result;
 }
 
+/// Edits the file `fd` (`opened` its status), which the caller has locked,
+/// and writes it back.
+Outcome WriteLocked(int fd, const struct stat& opened, const std::string& target,
+                    const std::string& section, const std::string& key, const std::string& value) {
+    // Without the old content the other settings would be lost.
+    const std::optional<std::string> old = ReadWholeFile(fd);
+    if (!old)
+        return Outcome::Failed;
+    const std::string content = Edited(*old, section, key, value);
+    // Grown past what is read, the file would read as missing from then on.
+    if (content.size() > kMostBytes)
+        return Outcome::Failed;
+
+    // A lone link in a folder we may write is replaced whole, so that a crash
+    // never leaves half a file. Another link would keep the old content, and
+    // a folder we may not write takes no new file: those are rewritten where
+    // they are.
+    Outcome outcome = Outcome::Refused;
+    if (opened.st_nlink == 1 && MayWrite(FolderOf(target)))
+        outcome = ReplaceFile(target, content, opened);
+    if (outcome == Outcome::Refused)
+        outcome = RewriteInPlace(fd, *old, content) ? Outcome::Written : Outcome::Failed;
+    return outcome;
+}
+
 } // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
@@ -401,45 +467,65 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
     if (!target)
         throw fail();
 
-    struct stat st;
-    if (::lstat(target->c_str(), &st) != 0) {
-        if (errno != ENOENT ||
-            ReplaceFile(*target, Edited({}, section, key, value), nullptr) != Outcome::Written)
+    // Every writer locks the file it read before reading it, and keeps the
+    // lock until its new content is in place, so that two programs closing
+    // at once write one after the other. A file replaced whole is a new inode,
+    // which a writer that waited on the old one would miss: once it holds the
+    // lock, it looks whether the name still leads to the file it locked, and
+    // starts again on the new one when not. (A lock file beside the settings
+    // would need a folder we may write, which the in-place rewrite does not
+    // have, and would stay behind in the user's folder.)
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        struct stat st;
+        bool created = false;
+        int fd = -1;
+        if (::lstat(target->c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                throw fail();
+            // A new file is made empty and then written like any other: a
+            // second writer that made it at the same moment edits the same one.
+            fd = ::open(target->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0 || ::fstat(fd, &st) != 0) {
+                if (fd >= 0)
+                    ::close(fd);
+                throw fail();
+            }
+            created = true;
+        } else {
+            // A folder, device or pipe would be destroyed by either way of
+            // writing; a write-protected file is left as it is.
+            if (!S_ISREG(st.st_mode) || WriteProtected(*target, st))
+                throw fail();
+            fd = ::open(target->c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0)
+                throw fail();
+        }
+        // Opened for writing before anything is decided: the one file that
+        // was read is the one that is replaced or rewritten.
+        struct stat opened;
+        if (::fstat(fd, &opened) != 0 || !LockWithin(fd, LOCK_EX, kWriterPatience)) {
+            ::close(fd);
+            throw fail();
+        }
+        // Looked at again once it is ours: another writer may have replaced
+        // the file since it was looked at, or while we waited.
+        struct stat now;
+        if (!SameFile(st, opened) || ::lstat(target->c_str(), &now) != 0 ||
+            !SameFile(now, opened) || ::fstat(fd, &opened) != 0) {
+            ::close(fd);
+            continue;
+        }
+        const Outcome outcome = WriteLocked(fd, opened, *target, section, key, value);
+        if (outcome != Outcome::Written && created)
+            ::unlink(target->c_str()); // still the empty file we made: we hold its lock
+        ::close(fd);
+        if (outcome != Outcome::Written)
             throw fail();
         return;
     }
-    // A folder, device or pipe would be destroyed by either way of writing;
-    // a write-protected file is left as it is.
-    if (!S_ISREG(st.st_mode) || WriteProtected(*target, st))
-        throw fail();
-
-    // Opened for writing before anything is decided: the one file that was
-    // read is the one that is replaced or rewritten.
-    const int fd = ::open(target->c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        throw fail();
-    struct stat opened;
-    std::optional<std::string> old;
-    if (::fstat(fd, &opened) == 0 && SameFile(st, opened))
-        old = ReadWholeFile(fd); // without it the other settings would be lost
-    if (!old) {
-        ::close(fd);
-        throw fail();
-    }
-    const std::string content = Edited(*old, section, key, value);
-
-    // A lone link in a folder we may write is replaced whole, so that a crash
-    // never leaves half a file. Another link would keep the old content, and
-    // a folder we may not write takes no new file: those are rewritten where
-    // they are.
-    Outcome outcome = Outcome::Refused;
-    if (opened.st_nlink == 1 && MayWrite(FolderOf(*target)))
-        outcome = ReplaceFile(*target, content, &opened);
-    if (outcome == Outcome::Refused)
-        outcome = RewriteInPlace(fd, *old, content) ? Outcome::Written : Outcome::Failed;
-    ::close(fd);
-    if (outcome != Outcome::Written)
-        throw fail();
+    throw fail();
 }
 
 } // namespace platform

@@ -12,9 +12,11 @@ public:
     explicit IniFile(std::string path);
 
     /// The value of `key` in `section` (both matched ignoring ASCII case), or
-    /// `fallback` when the file, the section or the key is missing. Blanks
-    /// around the "=" and one pair of surrounding quotes are removed; the
-    /// value is otherwise kept byte for byte.
+    /// `fallback` when the file, the section or the key is missing, or when
+    /// the file is larger than 1 MiB. Blanks around the "=" and one pair of
+    /// surrounding quotes are removed; the value is otherwise kept byte for
+    /// byte. Waits a moment (never long) for a writer that holds the file's
+    /// lock.
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& fallback) const;
 
@@ -25,7 +27,10 @@ public:
     /// owner and mode kept), so a crash never leaves half a file; any other
     /// is rewritten where it is, its links kept, with room for the new bytes
     /// reserved before the first is written. A full disk changes nothing.
-    /// Throws Error("nach <path> kann nicht geschrieben werden").
+    /// The file is locked (flock) from before it is read until its new
+    /// content is in place, so writers in several programs take turns. A
+    /// file larger than 1 MiB, or one the write would make larger, is left
+    /// alone. Throws Error("nach <path> kann nicht geschrieben werden").
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
     /// Whether `value` can be stored: a value is one line, so it holds no

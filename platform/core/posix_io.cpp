@@ -3,12 +3,16 @@
 
 #include "platform/core/errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -172,6 +176,41 @@ FolderId OpenFolder::id() const {
     return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
+FolderId OpenFolder::currentId() const {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return {};
+    }
+    // A file system that caches attributes (NFS, SMB, FUSE) asks its server.
+    struct statx st;
+    if (statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_INO, &st) != 0)
+        return {};
+    return {static_cast<unsigned long long>(makedev(st.stx_dev_major, st.stx_dev_minor)),
+            static_cast<unsigned long long>(st.stx_ino)};
+}
+
+bool OpenFolder::followsPaths() const {
+    // f_type values as <linux/magic.h> names them; some are missing there.
+    static constexpr unsigned long kByPath[] = {
+        0x65735546, // FUSE (sshfs, rclone, gvfs, virtiofs, ...)
+        0x6969,     // NFS
+        0x517B,     // SMB
+        0xFE534D42, // SMB2
+        0xFF534D42, // CIFS
+        0x00C36400, // Ceph
+        0x01021997, // 9P
+        0x5346414F, // OpenAFS
+        0x6B414653, // kAFS
+        0x73757245, // Coda
+        0x564C,     // NCP
+    };
+    struct statfs st;
+    if (fd_ < 0 || fstatfs(fd_, &st) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(st.f_type);
+    return std::find(std::begin(kByPath), std::end(kByPath), type) != std::end(kByPath);
+}
+
 OpenFolder OpenFolderByPath(const std::string& path) {
     OpenFolder folder = TryOpenFolderByPath(path);
     if (!folder.isOpen())
@@ -237,16 +276,23 @@ void ChangeDirectory(const OpenFolder& folder) {
         throw InOutError::FromErrno(errno);
 }
 
-bool ReadAll(int fd, std::string& out) {
+bool ReadAll(int fd, std::string& out, std::size_t limit) {
     char buffer[8192];
+    std::size_t total = 0;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0)
+        if (n > 0) {
+            total += static_cast<std::size_t>(n);
+            if (total > limit) {
+                errno = EFBIG;
+                return false;
+            }
             out.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0)
+        } else if (n == 0) {
             return true;
-        else if (errno != EINTR)
+        } else if (errno != EINTR) {
             return false;
+        }
     }
 }
 

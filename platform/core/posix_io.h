@@ -5,6 +5,8 @@
 // the system gives is what callers get back, and what they pass is what the
 // system calls receive.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -35,6 +37,15 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     /// Device and inode of the folder; zero when it is not open.
     FolderId id() const;
+    /// The same as the folder's file system reports it now, asked anew where
+    /// it keeps a cache (a network or FUSE file system); zero, with errno
+    /// telling why, when it cannot be asked (the folder is gone on a server).
+    FolderId currentId() const;
+    /// Whether the folder's file system is one (FUSE, NFS, SMB/CIFS, Ceph,
+    /// 9P, AFS, Coda, NCP) whose server may find the folder by its path: a
+    /// folder replaced there is then what this open folder works in. False
+    /// for local file systems, and when it cannot be told.
+    bool followsPaths() const;
 
 private:
     int fd_ = -1;
@@ -68,7 +79,9 @@ void ChangeDirectory(const OpenFolder& folder);
 /// Appends everything that can be read from `fd` until its end to `out`,
 /// retrying interrupted reads; false when a read fails (what was read before
 /// stays in `out`). Works for files that report no size, such as /proc's.
-bool ReadAll(int fd, std::string& out);
+/// Also false (errno EFBIG) when there are more than `limit` bytes to read:
+/// `out` then holds at most `limit` bytes more than it did.
+bool ReadAll(int fd, std::string& out, std::size_t limit = SIZE_MAX);
 
 /// The text of the symbolic link at `path`, however long; nothing when it is
 /// no link or cannot be read (errno then tells why).

@@ -6,12 +6,18 @@
 
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using testsupport::Bytes;
 
@@ -19,11 +25,25 @@ namespace {
 
 const std::string kMissing = "<no file>";
 
+// The largest settings file that is read; a larger one reads as missing.
+constexpr std::size_t kMostBytes = 1u << 20;
+
 QByteArray Listing(const std::string& folder) {
     QByteArray text;
     for (const std::string& name : testsupport::FolderNames(folder))
         text += Bytes(name) + " | ";
     return text;
+}
+
+// The first `size` bytes of a file, however large it is.
+std::string Head(const std::string& path, std::size_t size) {
+    std::string head(size, '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd < 0 ? -1 : ::pread(fd, head.data(), size, 0);
+    if (fd >= 0)
+        ::close(fd);
+    head.resize(n < 0 ? 0 : std::size_t(n));
+    return head;
 }
 
 std::string Message(const std::string& path) {
@@ -104,6 +124,11 @@ private slots:
             "/s");
         row("key before any section", "Path=/top\n[Start]\n", "<default>");
         row("first of two keys", "[Start]\nPath=/a\nPath=/b\n", "/a");
+        row("a longer key that starts alike comes first", "[Start]\nPathOld=/o\nPath=/x\n", "/x");
+        row("only a longer key that starts alike", "[Start]\nPathOld=/o\n", "<default>");
+        row("only a shorter key that starts alike", "[Start]\nPat=/o\n", "<default>");
+        row("a longer section that starts alike comes first",
+            "[StartOld]\nPath=/o\n[Start]\nPath=/x\n", "/x");
         row("first of two sections", "[Start]\nX=1\n[Start]\nPath=/b\n", "<default>");
         row("CRLF line ends", "[Start]\r\nPath=/x\r\n", "/x");
         row("CR line ends", "[Start]\rA=1\rPath=/x\rB=2\r", "/x");
@@ -193,6 +218,12 @@ private slots:
             "[Start]\nA=1\nPath=/x\n[Start]\nPath=/old\n");
         row("first of two keys", "[Start]\nPath=/a\nPath=/b\n", "/x",
             "[Start]\nPath=/x\nPath=/b\n");
+        row("a longer key that starts alike untouched", "[Start]\nPathOld=/o\nPath=/p\n", "/x",
+            "[Start]\nPathOld=/o\nPath=/x\n");
+        row("a longer key that starts alike is no match", "[Start]\nPathOld=/o\n", "/x",
+            "[Start]\nPathOld=/o\nPath=/x\n");
+        row("a longer section that starts alike is no match", "[StartOld]\nPath=/o\n", "/x",
+            "[StartOld]\nPath=/o\n[Start]\nPath=/x\n");
         row("same key in another section untouched", "[Other]\nPath=/o\n[Start]\nPath=/s\n", "/x",
             "[Other]\nPath=/o\n[Start]\nPath=/x\n");
         row("key before any section untouched", "Path=/top\n[Other]\n", "/x",
@@ -296,13 +327,13 @@ private slots:
                  QByteArray(linked ? "tool.ini | twin.ini | " : "tool.ini | "));
     }
 
-    // Settings files of millions of blank lines are read and written in
-    // memory of a small multiple of their size (a list of every line once
-    // took 2 GB for 40 MB).
+    // Settings files of a million blank lines, as large as is read at all,
+    // are read and written in memory of a small multiple of their size (a
+    // list of every line once took 2 GB for 40 MB).
     void memoryStaysNearTheFileSize() {
         const testsupport::ScratchFolder scratch;
         const std::string path = scratch / "tool.ini";
-        const std::size_t size = 8u << 20;
+        const std::size_t size = kMostBytes - 64;
         QVERIFY(testsupport::WriteNewFile(path, std::string(size, '\n') + "[Start]\nPath=/old\n"));
         rusage before{};
         QCOMPARE(::getrusage(RUSAGE_SELF, &before), 0);
@@ -346,6 +377,46 @@ private slots:
         struct stat st;
         QCOMPARE(::stat(path.c_str(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), mode);
+    }
+
+    // Replaced whole, the file keeps its owner and group: its new inode is
+    // made by us, in a folder that may hand it a group of its own.
+    void keepsOwnerAndGroup_data() {
+        QTest::addColumn<int>("uid");
+        QTest::addColumn<int>("gid");
+        QTest::addColumn<int>("folderGid"); // -1: the folder gives no group
+        QTest::newRow("another user's and group's") << 1234 << 5678 << -1;
+        QTest::newRow("ours, another group") << 0 << 5678 << -1;
+        QTest::newRow("another user's, our group") << 1234 << 0 << -1;
+        QTest::newRow("ours, in a folder handing new files its group") << 0 << 0 << 5678;
+    }
+
+    void keepsOwnerAndGroup() {
+        QFETCH(int, uid);
+        QFETCH(int, gid);
+        QFETCH(int, folderGid);
+        if (::geteuid() != 0)
+            QSKIP("only root can give the fixture to another user and group");
+        const testsupport::ScratchFolder scratch;
+        const std::string path = scratch / "tool.ini";
+        QVERIFY(testsupport::WriteNewFile(path, "[Start]\nPath=/old\n", 0640));
+        QCOMPARE(::chown(path.c_str(), uid_t(uid), gid_t(gid)), 0);
+        if (folderGid >= 0) {
+            QCOMPARE(::chown(scratch.path().c_str(), 0, gid_t(folderGid)), 0);
+            QCOMPARE(::chmod(scratch.path().c_str(), 02755), 0);
+        }
+        struct stat before;
+        QCOMPARE(::stat(path.c_str(), &before), 0);
+
+        platform::IniFile(path).WriteString("Start", "Path", "/x");
+
+        struct stat after;
+        QCOMPARE(::stat(path.c_str(), &after), 0);
+        QVERIFY(after.st_ino != before.st_ino); // replaced, not rewritten in place
+        QCOMPARE(int(after.st_uid), uid);
+        QCOMPARE(int(after.st_gid), gid);
+        QCOMPARE(int(after.st_mode & 07777), 0640);
+        QCOMPARE(Bytes(testsupport::ReadFile(path)), QByteArray("[Start]\nPath=/x\n"));
     }
 
     void newFileFollowsTheUmask() {
@@ -431,6 +502,7 @@ private slots:
         row("value of two lines", "tool.ini", "/a\n/b");
         row("value with a CR, which ends a line", "tool.ini", "/a\r/b");
         row("disk full", "tool.ini", std::string(4096, 'x'), 0644, false, false, true);
+        row("disk full, new file", "new.ini", std::string(4096, 'x'), 0644, false, false, true);
         row("disk full, file with two links", "tool.ini", std::string(4096, 'x'), 0644, true, false,
             true);
         row("write-protected file", "tool.ini", "/x", 0444);
@@ -480,6 +552,155 @@ private slots:
         QCOMPARE(int(st.st_nlink), linked ? 2 : 1);
         QCOMPARE(Listing(scratch.path()), before);
         QCOMPARE(Listing(scratch / "folder.ini"), QByteArray());
+    }
+
+    // Two programs writing at once take turns: each adds keys of its own
+    // section, round after round, and in the end every key of both is there
+    // once, in one section each, with no line of a half-done write left. Both
+    // ways of writing: a file replaced whole makes a waiting writer's locked
+    // inode an orphan; one rewritten in place is where lines once doubled.
+    void twoWritersAtOnce_data() {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("replaced whole") << false;
+        QTest::newRow("rewritten in place (a second link)") << true;
+    }
+
+    void twoWritersAtOnce() {
+        QFETCH(bool, linked);
+        const testsupport::ScratchFolder scratch;
+        const std::string path = scratch / "tool.ini";
+        const std::string start = "; mine\n[Start]\nPath=/old\n";
+        QVERIFY(testsupport::WriteNewFile(path, start));
+        if (linked)
+            QCOMPARE(::link(path.c_str(), (scratch / "twin.ini").c_str()), 0);
+
+        const int rounds = 40;
+        int go[2];
+        QCOMPARE(::pipe(go), 0);
+        std::vector<pid_t> writers;
+        for (const char* section : {"One", "Two"}) {
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                ::close(go[1]);
+                char byte;
+                (void)::read(go[0], &byte, 1); // both start when the pipe closes
+                int status = 0;
+                try {
+                    platform::IniFile ini(path);
+                    for (int i = 0; i < rounds; ++i)
+                        ini.WriteString(section, "Key" + std::to_string(i), section);
+                } catch (...) {
+                    status = 1;
+                }
+                ::_exit(status);
+            }
+            writers.push_back(pid);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (const pid_t pid : writers) {
+            int status = -1;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+        }
+
+        const auto block = [&](const std::string& section) {
+            std::string text = "[" + section + "]\n";
+            for (int i = 0; i < rounds; ++i)
+                text += "Key" + std::to_string(i) + "=" + section + "\n";
+            return text;
+        };
+        const std::string after = testsupport::ReadFile(path);
+        if (after != start + block("One") + block("Two"))
+            QCOMPARE(Bytes(after), Bytes(start + block("Two") + block("One")));
+        if (linked)
+            QCOMPARE(Bytes(testsupport::ReadFile(scratch / "twin.ini")), Bytes(after));
+        QCOMPARE(Listing(scratch.path()),
+                 QByteArray(linked ? "tool.ini | twin.ini | " : "tool.ini | "));
+    }
+
+    // A reader waits for a writer a moment only: a lock that another program
+    // keeps for ever costs a start a short delay and gives the file as it is.
+    void readerDoesNotWaitForEver() {
+        const testsupport::ScratchFolder scratch;
+        const std::string path = scratch / "tool.ini";
+        QVERIFY(testsupport::WriteNewFile(path, "[Start]\nPath=/x\n"));
+        const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX), 0);
+
+        // In a child, so that a reader that waits for ever fails the test
+        // instead of hanging it.
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            const std::string value = platform::IniFile(path).ReadString("Start", "Path", "*");
+            ::_exit(value == "/x" ? 0 : 1);
+        }
+        int status = -1;
+        pid_t done = 0;
+        for (int tenths = 0; tenths < 150 && done == 0; ++tenths) {
+            done = ::waitpid(pid, &status, WNOHANG);
+            if (done == 0)
+                ::usleep(100000);
+        }
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        ::close(holder);
+        QVERIFY2(done == pid, "the reader still waits for the lock after 15 s");
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
+    // A settings file is read up to 1 MiB; a larger one (a sparse file of a
+    // terabyte, say) reads as missing, costs no memory and never throws, and
+    // a write leaves it as it is rather than lose what it holds. Nor may a
+    // write take a file past what is read.
+    void sizeCap_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<std::string>("value"); // written in place of "/x"
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("at the cap") << qint64(kMostBytes) << std::string("/y") << true << true;
+        QTest::newRow("at the cap, a write that would pass it")
+            << qint64(kMostBytes) << std::string("/yz") << true << false;
+        QTest::newRow("one byte past the cap")
+            << qint64(kMostBytes) + 1 << std::string("/y") << false << false;
+        QTest::newRow("a sparse terabyte")
+            << (qint64(1) << 40) << std::string("/y") << false << false;
+    }
+
+    void sizeCap() {
+        QFETCH(qint64, size);
+        QFETCH(std::string, value);
+        QFETCH(bool, read);
+        QFETCH(bool, written);
+        const testsupport::ScratchFolder scratch;
+        const std::string path = scratch / "tool.ini";
+        const std::string head = "[Start]\nPath=/x\n";
+        QVERIFY(testsupport::WriteNewFile(path, head));
+        if (::truncate(path.c_str(), off_t(size)) != 0)
+            QSKIP(qPrintable(QStringLiteral("this file system holds no file of %1 bytes: %2")
+                                 .arg(size)
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        struct stat before;
+        QCOMPARE(::stat(path.c_str(), &before), 0);
+
+        platform::IniFile ini(path);
+        QCOMPARE(Bytes(ini.ReadString("Start", "Path", "<default>")),
+                 QByteArray(read ? "/x" : "<default>"));
+        QCOMPARE(Bytes(WriteError(ini, value)), Bytes(written ? "<no error>" : Message(path)));
+
+        struct stat after;
+        QCOMPARE(::stat(path.c_str(), &after), 0);
+        QCOMPARE(qint64(after.st_size), size);
+        QCOMPARE(Bytes(Head(path, head.size())),
+                 Bytes(written ? "[Start]\nPath=" + value + "\n" : head));
+        QCOMPARE(Listing(scratch.path()), QByteArray("tool.ini | "));
     }
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cut_listings.h"
 #include "deep_folder.h"
+#include "fuse_mount.h"
 #include "hard_names.h"
 #include "platform/core/errors.h"
 #include "platform/core/listing.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,45 @@ private slots:
         QCOMPARE(platform::OpenFolderByPath(s / "one").id(), one);
         QVERIFY(!(platform::ListFolder(s / "two").folder == one));
         QCOMPARE(platform::ListFolder(s / "missing").folder, platform::FolderId{});
+    }
+
+    // An open folder on a file system that finds folders by their paths (the
+    // tests' FUSE mount, as a network share) says so, and its identity, asked
+    // anew, is that of whatever folder stands at its path on the server now;
+    // a local folder keeps its own.
+    void folderFollowedByItsPath_data() {
+        QTest::addColumn<bool>("onMount");
+        QTest::newRow("local") << false;
+        QTest::newRow("FUSE mount") << true;
+    }
+
+    void folderFollowedByItsPath() {
+        QFETCH(bool, onMount);
+        ScratchFolder s;
+        s.AddFolder("one");
+        std::optional<testsupport::FuseMount> mount;
+        if (onMount) {
+            mount.emplace(s.path());
+            if (!mount->mounted())
+                QSKIP(mount->reason().c_str());
+        }
+        const platform::OpenFolder folder =
+            platform::OpenFolderByPath((onMount ? mount->path() : s.path()) + "/one");
+        const platform::FolderId listed = folder.id();
+        QCOMPARE(folder.followsPaths(), onMount);
+        QCOMPARE(folder.currentId(), listed);
+
+        QCOMPARE(::rename((s / "one").c_str(), (s / "moved").c_str()), 0);
+        errno = 0;
+        QCOMPARE(folder.currentId(), onMount ? platform::FolderId{} : listed);
+        if (onMount)
+            QCOMPARE(errno, ENOENT);
+
+        s.AddFolder("one");
+        if (onMount)
+            QVERIFY(!(folder.currentId() == listed || folder.currentId() == platform::FolderId{}));
+        else
+            QCOMPARE(folder.currentId(), listed);
     }
 
     // Paths longer than one system call takes: opened, listed, entered and
