@@ -354,8 +354,7 @@ void KeepExtendedAttributes(int in, int out, bool ownerKept) {
     for (std::size_t at = 0; at < names.size();) {
         const std::string name = names.c_str() + at;
         at += name.size() + 1;
-        const bool wanted = name.compare(0, 5, "user.") == 0 ||
-                            name == "system.posix_acl_access" ||
+        const bool wanted = name.compare(0, 5, "user.") == 0 || name == "system.posix_acl_access" ||
                             (ownerKept && name == "security.capability");
         if (!wanted)
             continue;

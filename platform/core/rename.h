@@ -45,9 +45,9 @@ struct RenameResult {
 ///
 /// Where the target's file system has no O_TMPFILE (FAT, many FUSE and
 /// network file systems), the copy is written under an exclusively created
-/// hidden name in the target's folder, ".<program>-<8 random letters>.part"
-/// (".prefixdrop-k3x9q0ab.part"), removed on every failure and given the
-/// final name by the no-replace rename above. A hard kill or a crash during
+/// hidden name in the target's folder, ".<program>-<8 random letters and
+/// digits>.part" (".prefixdrop-k3x9q0ab.part"), removed on every failure and
+/// given the final name by the no-replace rename above. A hard kill or a crash during
 /// such a copy can leave that hidden file behind (never a file under the
 /// final name); with O_TMPFILE it leaves nothing. A folder, device, fifo or
 /// socket is refused with EXDEV.
@@ -78,8 +78,8 @@ using FsyncFn = int (*)(int fd);
 void SetFsync(FsyncFn fn);
 /// The copy's data goes through the copy_file_range seam (where the kernel
 /// takes it) or through the write seam.
-using CopyFileRangeFn = ssize_t (*)(int in, off_t* inOffset, int out, off_t* outOffset,
-                                    size_t size, unsigned int flags);
+using CopyFileRangeFn = ssize_t (*)(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
+                                    unsigned int flags);
 void SetCopyFileRange(CopyFileRangeFn fn);
 using FchownFn = int (*)(int fd, uid_t owner, gid_t group);
 void SetFchown(FchownFn fn);

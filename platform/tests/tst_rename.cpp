@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/core/rename.h"
 #include "fuse_mount.h"
+#include "platform/core/rename.h"
 #include "scratch_folder.h"
 #include "test_bytes.h"
 
@@ -39,8 +39,18 @@ enum Kind {
 // Write counts every call that puts data into the copy, copy_file_range's
 // included, so that a fault or an action "at the nth write" does not depend
 // on which way the data goes; CopyRange counts copy_file_range alone.
-enum Call { NoReplaceRename, PlainRename, Link, Unlink, Write, Fsync, CopyRange, Chown, Chmod,
-            kCalls };
+enum Call {
+    NoReplaceRename,
+    PlainRename,
+    Link,
+    Unlink,
+    Write,
+    Fsync,
+    CopyRange,
+    Chown,
+    Chmod,
+    kCalls
+};
 
 // A seam refuses the `nth` call of its kind (0: every call) with `error`.
 struct Fault {
@@ -399,6 +409,8 @@ void Die() {
 }
 
 enum Doing { Appends, RewritesInPlace, SavesOver, ReplacesLink, TakesTarget };
+// What another process does to a file system's placeholder.
+enum { WritesInto, Swaps };
 void (*const kActs[])() = {AppendToSource, RewriteSourceInPlace, SaveOverSource, ReplaceSourceLink,
                            TakeTarget};
 
@@ -793,7 +805,7 @@ private slots:
     void copyKeepsWhatTheTargetHolds_data() {
         QTest::addColumn<Faults>("faults");
         QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("mode");        // -1: the source's
+        QTest::addColumn<int>("mode");       // -1: the source's
         QTest::addColumn<bool>("moverOwns"); // the copy is the mover's, not the source owner's
         const auto row = [](const char* tag, Faults faults, Kind kind, int mode, bool moverOwns) {
             faults.push_back({NoReplaceRename, EXDEV});
@@ -856,8 +868,8 @@ private slots:
                     << int(place) << int(kind) << int(call) << nth << int(doing) << error;
             };
             row("source grown during the copy", BigFile, Write, 2, Appends, EBUSY);
-            row("source rewritten in place before the copy's sync", File, Fsync, 1,
-                RewritesInPlace, EBUSY);
+            row("source rewritten in place before the copy's sync", File, Fsync, 1, RewritesInPlace,
+                EBUSY);
             row("source saved over before its removal", File, Fsync, 2, SavesOver, EBUSY);
             row("link replaced before its removal", LinkToFile, Fsync, 1, ReplacesLink, EBUSY);
             row("target taken during the copy", BigFile, Write, 1, TakesTarget, EEXIST);
@@ -888,9 +900,9 @@ private slots:
         QVERIFY(!result.ok);
         QCOMPARE(testsupport::Bytes(Describe(g_source)), testsupport::Bytes(g_left));
         const bool taken = Doing(doing) == TakesTarget;
-        QCOMPARE(testsupport::Join(testsupport::FolderNames(across.there())),
-                 testsupport::Join(taken ? std::vector<std::string>{"b"}
-                                         : std::vector<std::string>{}));
+        QCOMPARE(
+            testsupport::Join(testsupport::FolderNames(across.there())),
+            testsupport::Join(taken ? std::vector<std::string>{"b"} : std::vector<std::string>{}));
         if (taken)
             QCOMPARE(testsupport::ReadFile(g_target), std::string("theirs"));
     }
@@ -933,8 +945,8 @@ private slots:
         }
         QCOMPARE(int(left.size()), 1);
         const std::string& hidden = left.front();
-        QVERIFY2(hidden.rfind(".tst_rename-", 0) == 0 &&
-                     hidden.size() > 5 && hidden.compare(hidden.size() - 5, 5, ".part") == 0,
+        QVERIFY2(hidden.rfind(".tst_rename-", 0) == 0 && hidden.size() > 5 &&
+                     hidden.compare(hidden.size() - 5, 5, ".part") == 0,
                  hidden.c_str());
     }
 
@@ -945,7 +957,6 @@ private slots:
     void placeholderTakenDuringTheWindow_data() {
         QTest::addColumn<int>("doing");
         QTest::addColumn<std::string>("left"); // at the target afterwards
-        enum { WritesInto, Swaps };
         QTest::newRow("written into (O_TRUNC)") << int(WritesInto) << std::string("their data");
         QTest::newRow("swapped for their own file") << int(Swaps) << std::string("their file");
     }
@@ -961,7 +972,7 @@ private slots:
         static int s_doing;
         s_doing = doing;
         platform::testing::SetPlaceholderMade([](int dir, const char* name) {
-            if (s_doing == 1) {
+            if (s_doing == Swaps) {
                 QCOMPARE(::unlinkat(dir, name, 0), 0);
                 const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                 QVERIFY(fd >= 0);
