@@ -20,6 +20,7 @@
 #include <fuse.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -93,8 +94,8 @@ int SymLink(const char* text, const char* path) {
 int Rename(const char* from, const char* to, unsigned int flags) {
     if (flags != 0 && g_options.noRenameFlags)
         return -EINVAL;
-    return Result(
-        ::renameat2(AT_FDCWD, Backing(from).c_str(), AT_FDCWD, Backing(to).c_str(), flags));
+    return Result(::renameat2(AT_FDCWD, Backing(from).c_str(), AT_FDCWD, Backing(to).c_str(),
+                              flags));
 }
 
 int Link(const char* from, const char* to) {
@@ -195,8 +196,8 @@ int RemoveXattr(const char* path, const char* name) {
 // Each call lists the folder at its path anew and hands out the entries from
 // `offset` on, so that a failure after N entries reaches the client after it
 // has seen those N.
-int ReadFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info*,
-               fuse_readdir_flags) {
+int ReadFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset,
+               fuse_file_info*, fuse_readdir_flags) {
     DIR* dir = ::opendir(Backing(path).c_str());
     if (dir == nullptr)
         return -errno;
@@ -242,7 +243,7 @@ void* Init(fuse_conn_info*, fuse_config* config) {
 }
 
 fuse_operations Operations() {
-    fuse_operations ops{};
+    fuse_operations ops {};
     ops.getattr = GetAttr;
     ops.readlink = ReadLink;
     ops.mknod = MakeNode;
@@ -273,8 +274,7 @@ fuse_operations Operations() {
     return ops;
 }
 
-#define OPTION(text, field, value)                                                                 \
-    { text, offsetof(Options, field), value }
+#define OPTION(text, field, value) {text, offsetof(Options, field), value}
 const fuse_opt kOptions[] = {
     OPTION("nochmod", noChmod, 1),
     OPTION("norenameflags", noRenameFlags, 1),
