@@ -6,12 +6,20 @@
 #include "platform/core/rename.h"
 #include "platform/core/posix_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <errno.h> // program_invocation_short_name
 #include <fcntl.h>
+#include <limits>
 #include <memory>
+#include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -34,12 +42,26 @@ ssize_t SystemWrite(int fd, const void* data, size_t size) {
 int SystemFsync(int fd) {
     return ::fsync(fd);
 }
+ssize_t SystemCopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
+                            unsigned int flags) {
+    return ::copy_file_range(in, inOffset, out, outOffset, size, flags);
+}
+int SystemFchown(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group);
+}
+int SystemFchmod(int fd, mode_t mode) {
+    return ::fchmod(fd, mode);
+}
 
 std::atomic<testing::Renameat2Fn> g_renameat2{&SystemRenameat2};
 std::atomic<testing::LinkatFn> g_linkat{&SystemLinkat};
 std::atomic<testing::UnlinkatFn> g_unlinkat{&SystemUnlinkat};
 std::atomic<testing::WriteFn> g_write{&SystemWrite};
 std::atomic<testing::FsyncFn> g_fsync{&SystemFsync};
+std::atomic<testing::CopyFileRangeFn> g_copyFileRange{&SystemCopyFileRange};
+std::atomic<testing::FchownFn> g_fchown{&SystemFchown};
+std::atomic<testing::FchmodFn> g_fchmod{&SystemFchmod};
+std::atomic<testing::PlaceholderMadeFn> g_placeholderMade{nullptr};
 
 int Renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
     return g_renameat2.load(std::memory_order_relaxed)(fromDir, from, toDir, to, flags);
@@ -55,6 +77,15 @@ ssize_t Write(int fd, const void* data, size_t size) {
 }
 int Fsync(int fd) {
     return g_fsync.load(std::memory_order_relaxed)(fd);
+}
+ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t size) {
+    return g_copyFileRange.load(std::memory_order_relaxed)(in, inOffset, out, outOffset, size, 0);
+}
+int Fchown(int fd, uid_t owner, gid_t group) {
+    return g_fchown.load(std::memory_order_relaxed)(fd, owner, group);
+}
+int Fchmod(int fd, mode_t mode) {
+    return g_fchmod.load(std::memory_order_relaxed)(fd, mode);
 }
 
 RenameResult Ok() {
@@ -82,6 +113,18 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The same entry, not written to and not changed since `was` was taken: its
+// size, its modification and its change time are as they were. The access
+// time is left out: reading the file for the copy may move it.
+bool Unchanged(const struct stat& was, const struct stat& now) {
+    return SameEntry(was, now) && was.st_size == now.st_size &&
+           SameTime(was.st_mtim, now.st_mtim) && SameTime(was.st_ctim, now.st_ctim);
+}
+
 // Cleaning up removes what this process made, and only that: should another
 // process have put its own entry at the name meanwhile, theirs stays.
 void RemoveOwn(int dir, const char* name, const struct stat& own, int flags) {
@@ -90,16 +133,30 @@ void RemoveOwn(int dir, const char* name, const struct stat& own, int flags) {
         Unlinkat(dir, name, flags);
 }
 
+// The folder that holds `path`, as a path relative to the same start.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == 0)
+        return "/";
+    if (slash == std::string::npos)
+        return ".";
+    return path.substr(0, slash);
+}
+
+RenameResult Rename(int fromDir, const char* from, int toDir, const char* to, bool mayCopy);
 RenameResult MoveAcross(int fromDir, const char* from, int toDir, const char* to);
 
 // rename() replaces a file without asking, so where hard links are missing
 // too, an exclusive create claims `to` first: O_EXCL fails when anything (even
 // a dangling link) holds the name, and nothing is touched. The rename then
-// only replaces that placeholder, which goes again if the rename fails. The
-// window that remains: another process that swaps our placeholder for its own
-// file in the instant between the check of the placeholder and the rename
-// loses that file to the rename. Nothing short of RENAME_NOREPLACE or link()
-// closes it; checking right before the rename keeps it that short.
+// only replaces that placeholder, which goes again if the rename fails. A
+// process that opened the name with O_CREAT|O_TRUNC meanwhile writes into our
+// placeholder; so the placeholder must still be ours, empty and untouched
+// right before the rename, or the rename does not happen and what was written
+// there stays. The window that remains: another process that writes into or
+// swaps our placeholder in the instant between that check and the rename
+// loses what it wrote. Nothing short of RENAME_NOREPLACE or link() closes it;
+// checking right before the rename keeps it that short.
 RenameResult MoveFileByPlaceholder(int fromDir, const char* from, int toDir, const char* to) {
     const int fd = ::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -112,12 +169,18 @@ RenameResult MoveFileByPlaceholder(int fromDir, const char* from, int toDir, con
         Unlinkat(toDir, to, 0);
         return Failed(statError);
     }
-    struct stat now;
-    if (::fstatat(toDir, to, &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameEntry(now, own))
-        return Failed(EEXIST); // someone else holds the name now; theirs stays
+    if (const testing::PlaceholderMadeFn made = g_placeholderMade.load(std::memory_order_relaxed))
+        made(toDir, to);
+    const auto untouched = [&] {
+        struct stat now;
+        return ::fstatat(toDir, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && Unchanged(own, now);
+    };
+    if (!untouched())
+        return Failed(EEXIST); // someone else holds or wrote the name now; theirs stays
     if (Renameat2(fromDir, from, toDir, to, 0) != 0) {
         const int error = errno;
-        RemoveOwn(toDir, to, own, 0);
+        if (untouched())
+            Unlinkat(toDir, to, 0);
         return Failed(error);
     }
     return Ok();
@@ -125,11 +188,11 @@ RenameResult MoveFileByPlaceholder(int fromDir, const char* from, int toDir, con
 
 // A second name first, then the old one goes: link() refuses atomically when
 // anything (even a dangling link) holds `to`, so nothing there can be lost.
-RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to) {
+RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to, bool mayCopy) {
     if (Linkat(fromDir, from, toDir, to) != 0) {
         const int error = errno;
         if (error == EXDEV)
-            return MoveAcross(fromDir, from, toDir, to);
+            return mayCopy ? MoveAcross(fromDir, from, toDir, to) : Failed(EXDEV);
         if (LinksRefused(error))
             return MoveFileByPlaceholder(fromDir, from, toDir, to);
         return Failed(error);
@@ -167,13 +230,7 @@ RenameResult MoveFolderByPlaceholder(int fromDir, const char* from, int toDir, c
 // folder that cannot be synced because its file system does not sync folders
 // (EINVAL) likewise.
 int SyncFolderOf(int toDir, const std::string& to) {
-    const std::size_t slash = to.rfind('/');
-    std::string folder = ".";
-    if (slash == 0)
-        folder = "/";
-    else if (slash != std::string::npos)
-        folder = to.substr(0, slash);
-    const int fd = ::openat(toDir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(toDir, FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     const int error = Fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
@@ -181,11 +238,42 @@ int SyncFolderOf(int toDir, const std::string& to) {
     return error;
 }
 
-int CopyData(int in, int out) {
-    constexpr std::size_t kChunk = 128 * 1024;
-    const auto buffer = std::make_unique<char[]>(kChunk);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.get(), kChunk);
+constexpr std::size_t kChunk = 128 * 1024;
+constexpr off_t kEnd = std::numeric_limits<off_t>::max();
+
+// The kernel copies between two files itself where their file systems let it
+// (and then keeps the data out of this process, or shares it on file systems
+// that can); these answers mean it cannot here, and read/write does it.
+bool KernelCopyRefused(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Copies [begin, end) of `in` to the same place in `out`, or up to the end
+// of `in` where that comes first.
+int CopyRange(int in, int out, off_t begin, off_t end, bool& kernel,
+              std::unique_ptr<char[]>& buffer) {
+    for (off_t at = begin; at < end;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<off_t>(end - at, kChunk));
+        if (kernel) {
+            off_t inAt = at;
+            off_t outAt = at;
+            const ssize_t put = CopyFileRange(in, &inAt, out, &outAt, want);
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (!KernelCopyRefused(errno))
+                    return errno;
+                kernel = false;
+                continue;
+            }
+            if (put == 0)
+                return 0; // the source ends here
+            at += put;
+            continue;
+        }
+        if (!buffer)
+            buffer = std::make_unique<char[]>(kChunk);
+        const ssize_t got = ::pread(in, buffer.get(), want, at);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -193,6 +281,8 @@ int CopyData(int in, int out) {
         }
         if (got == 0)
             return 0;
+        if (::lseek(out, at, SEEK_SET) < 0)
+            return errno;
         for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
             const ssize_t put =
                 Write(out, buffer.get() + done, static_cast<std::size_t>(got) - done);
@@ -205,25 +295,200 @@ int CopyData(int in, int out) {
                 return ENOSPC; // a file system that takes nothing takes nothing more
             done += static_cast<std::size_t>(put);
         }
+        at += got;
+    }
+    return 0;
+}
+
+// Only the data is copied, range by range as SEEK_DATA and SEEK_HOLE find it;
+// the holes between stay holes, and the last one is made by giving the copy
+// its full size. A file system that cannot tell its holes (EINVAL, or the
+// whole file as data) gets everything copied.
+int CopyData(int in, int out) {
+    bool kernel = true;
+    std::unique_ptr<char[]> buffer;
+    for (off_t at = 0;;) {
+        const off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break; // nothing but a hole up to the end
+        const bool holesKnown = data >= 0;
+        if (!holesKnown && errno != EINVAL)
+            return errno;
+        const off_t begin = holesKnown ? data : at;
+        off_t end = holesKnown ? ::lseek(in, begin, SEEK_HOLE) : kEnd;
+        if (end < 0)
+            end = kEnd;
+        if (const int error = CopyRange(in, out, begin, end, kernel, buffer); error != 0)
+            return error;
+        if (end == kEnd)
+            break;
+        at = end;
+    }
+    struct stat source;
+    if (::fstat(in, &source) != 0 || ::ftruncate(out, source.st_size) != 0)
+        return errno;
+    return 0;
+}
+
+// Where the target cannot hold an attribute (FAT and exFAT answer a chmod or
+// chown with EPERM, others with EOPNOTSUPP), the copy goes without it, as a
+// copy onto a USB stick does. Every other refusal fails the move.
+bool CannotHold(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// Extended attributes are kept where both file systems have them: the user's
+// own, the access ACL, and the file capabilities, those only with the owner
+// (like the set-id bits). Best effort, as for a link's owner: a copy without
+// them is still the file.
+void KeepExtendedAttributes(int in, int out, bool ownerKept) {
+    const ssize_t listed = ::flistxattr(in, nullptr, 0);
+    if (listed <= 0)
+        return;
+    std::string names(static_cast<std::size_t>(listed), '\0');
+    const ssize_t size = ::flistxattr(in, names.data(), names.size());
+    if (size <= 0)
+        return;
+    names.resize(static_cast<std::size_t>(size));
+    std::string value;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        const bool wanted = name.compare(0, 5, "user.") == 0 || name == "system.posix_acl_access" ||
+                            (ownerKept && name == "security.capability");
+        if (!wanted)
+            continue;
+        const ssize_t length = ::fgetxattr(in, name.c_str(), nullptr, 0);
+        if (length < 0)
+            continue;
+        value.resize(static_cast<std::size_t>(length));
+        const ssize_t got = ::fgetxattr(in, name.c_str(), value.data(), value.size());
+        if (got >= 0)
+            (void)::fsetxattr(out, name.c_str(), value.data(), static_cast<std::size_t>(got), 0);
     }
 }
 
-// Owner first: changing it clears the set-user and set-group bits, which the
-// mode then puts back. Where the owner cannot be kept (a user who moves
-// another's file), the copy is the mover's, and it gets no set-id bits, which
-// would otherwise run with the mover's rights.
-int KeepAttributes(int out, const struct stat& source) {
+// Owner first: changing it clears the set-user and set-group bits and the
+// capabilities, which the mode and the extended attributes then put back.
+// Where the owner cannot be kept (a user who moves another's file), the copy
+// is the mover's, and it gets no set-id bits and no capabilities, which would
+// otherwise run with the mover's rights. The times come last: nothing that
+// follows writes to the copy.
+int KeepAttributes(int in, int out, const struct stat& source) {
     mode_t mode = source.st_mode & 07777;
-    if (::fchown(out, source.st_uid, source.st_gid) != 0) {
+    bool ownerKept = true;
+    if (Fchown(out, source.st_uid, source.st_gid) != 0) {
+        if (!CannotHold(errno))
+            return errno;
+        ownerKept = false;
         mode &= ~mode_t(S_ISUID | S_ISGID);
-        (void)::fchown(out, static_cast<uid_t>(-1), source.st_gid);
+        (void)Fchown(out, static_cast<uid_t>(-1), source.st_gid);
     }
-    if (::fchmod(out, mode) != 0)
+    if (Fchmod(out, mode) != 0 && !CannotHold(errno))
         return errno;
+    KeepExtendedAttributes(in, out, ownerKept);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    if (::futimens(out, times) != 0)
+    if (::futimens(out, times) != 0 && !CannotHold(errno))
         return errno;
     return 0;
+}
+
+// The file a copy is written to until it is complete: an unnamed file in the
+// target's folder (O_TMPFILE), which a crash takes away with it. File systems
+// without unnamed files (FAT, many FUSE and network file systems) get a
+// hidden name in that folder that says which program made it,
+// ".<program>-<random>.part"; only a hard kill or a crash can leave it behind.
+struct Staging {
+    int fd = -1;
+    std::string temp; // the hidden name, relative to the target's folder start; "" for O_TMPFILE
+    struct stat own {};
+};
+
+// What open() answers for O_TMPFILE where the file system (or the kernel)
+// has no unnamed files: EOPNOTSUPP from the file system, EISDIR from a
+// kernel that does not know the flag and takes it for a folder's open; some
+// answer EINVAL.
+bool UnnamedRefused(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+std::string HiddenName() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[8] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        // No entropy yet (early at boot): the exclusive create still decides.
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const auto mix = static_cast<std::uint64_t>(now.tv_nsec) * 1000003u ^
+                         static_cast<std::uint64_t>(::getpid());
+        for (std::size_t i = 0; i < sizeof random; ++i)
+            random[i] = static_cast<unsigned char>(mix >> (i * 8));
+    }
+    std::string name = ".";
+    name += program_invocation_short_name;
+    name += '-';
+    for (const unsigned char byte : random)
+        name += kLetters[byte % (sizeof kLetters - 1)];
+    return name + ".part";
+}
+
+int OpenStaging(int toDir, const std::string& to, Staging& staging) {
+    const std::string folder = FolderOf(to);
+    int fd = ::openat(toDir, folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && !UnnamedRefused(errno))
+        return errno;
+    std::string temp;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = folder + "/" + HiddenName();
+        fd = ::openat(toDir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+    if (::fstat(fd, &staging.own) != 0) {
+        const int error = errno;
+        if (!temp.empty())
+            Unlinkat(toDir, temp.c_str(), 0);
+        ::close(fd);
+        return error;
+    }
+    staging.fd = fd;
+    staging.temp = temp;
+    return 0;
+}
+
+// Gives the complete copy its name; like every rename here, never over
+// anything: linkat() of an unnamed file fails with EEXIST, and the hidden
+// name takes the no-replace rename within its folder.
+int NameStaging(int toDir, const std::string& to, const Staging& staging) {
+    if (!staging.temp.empty()) {
+        const RenameResult named = Rename(toDir, staging.temp.c_str(), toDir, to.c_str(), false);
+        return named.ok ? 0 : named.error;
+    }
+    // linkat(AT_EMPTY_PATH) asks for CAP_DAC_READ_SEARCH on many kernels;
+    // the descriptor's /proc name needs nothing, where /proc is there.
+    const std::string self = "/proc/self/fd/" + std::to_string(staging.fd);
+    if (::linkat(AT_FDCWD, self.c_str(), toDir, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+        return errno;
+    return ::linkat(staging.fd, "", toDir, to.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// The source goes only if it is still the file that was copied: the same
+// entry at its name, neither written to nor changed since the copy began
+// (an editor's save that put a new file there, a log that grew). Otherwise
+// the move fails with EBUSY (ENOENT when the name is gone).
+int SourceStillCopied(int in, int fromDir, const char* from, const struct stat& source) {
+    struct stat byDescriptor;
+    struct stat byName;
+    if (::fstat(in, &byDescriptor) != 0)
+        return errno;
+    if (::fstatat(fromDir, from, &byName, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    return Unchanged(source, byDescriptor) && Unchanged(source, byName) ? 0 : EBUSY;
 }
 
 RenameResult MoveFileAcross(int fromDir, const char* from, int toDir, const std::string& to) {
@@ -233,46 +498,48 @@ RenameResult MoveFileAcross(int fromDir, const char* from, int toDir, const std:
     if (in < 0)
         return Failed(errno);
     struct stat source;
-    const int statError = ::fstat(in, &source) != 0 ? errno : S_ISREG(source.st_mode) ? 0 : EXDEV;
-    if (statError != 0) {
-        ::close(in);
-        return Failed(statError);
-    }
-    // 0600 until the copy is complete: nobody else reads a half file.
-    const int out =
-        ::openat(toDir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return Failed(error);
-    }
-    struct stat own {};
-    int error = ::fstat(out, &own) == 0 ? 0 : errno;
+    int error = ::fstat(in, &source) != 0 ? errno : S_ISREG(source.st_mode) ? 0 : EXDEV;
+    // A taken name would only be found by the final link, after the whole
+    // copy; that link still decides.
+    struct stat taken;
+    if (error == 0 && ::fstatat(toDir, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+        error = EEXIST;
+    Staging staging;
     if (error == 0)
-        error = CopyData(in, out);
+        error = OpenStaging(toDir, to, staging);
     if (error == 0)
-        error = KeepAttributes(out, source);
-    if (error == 0 && Fsync(out) != 0)
+        error = CopyData(in, staging.fd);
+    if (error == 0)
+        error = KeepAttributes(in, staging.fd, source);
+    if (error == 0 && Fsync(staging.fd) != 0)
         error = errno;
-    if (::close(out) != 0 && error == 0)
+    bool named = false;
+    if (error == 0) {
+        error = NameStaging(toDir, to, staging);
+        named = error == 0;
+    }
+    if (staging.fd >= 0 && ::close(staging.fd) != 0 && error == 0)
         error = errno;
-    ::close(in);
     if (error == 0)
         error = SyncFolderOf(toDir, to);
+    if (error == 0)
+        error = SourceStillCopied(in, fromDir, from, source);
     if (error == 0 && Unlinkat(fromDir, from, 0) != 0)
         error = errno;
+    ::close(in);
     if (error != 0) {
-        if (own.st_ino != 0)
-            RemoveOwn(toDir, to.c_str(), own, 0);
-        else
-            Unlinkat(toDir, to.c_str(), 0);
+        if (named)
+            RemoveOwn(toDir, to.c_str(), staging.own, 0);
+        else if (!staging.temp.empty())
+            RemoveOwn(toDir, staging.temp.c_str(), staging.own, 0);
         return Failed(error);
     }
     return Ok();
 }
 
 // A link moves as a link with the same text, as a rename would move it; a
-// relative text then points from the new place.
+// relative text then points from the new place. A link is whole the moment
+// it is made, so it is made at its name at once.
 RenameResult MoveLinkAcross(int fromDir, const char* from, int toDir, const std::string& to,
                             const struct stat& source) {
     const std::optional<std::string> text = ReadLinkAt(fromDir, from);
@@ -293,6 +560,12 @@ RenameResult MoveLinkAcross(int fromDir, const char* from, int toDir, const std:
     (void)::utimensat(toDir, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
 
     int error = SyncFolderOf(toDir, to);
+    // As for a file: the old link goes only if it is still the one copied.
+    struct stat now;
+    if (error == 0 && ::fstatat(fromDir, from, &now, AT_SYMLINK_NOFOLLOW) != 0)
+        error = errno;
+    else if (error == 0 && !Unchanged(source, now))
+        error = EBUSY;
     if (error == 0 && Unlinkat(fromDir, from, 0) != 0)
         error = errno;
     if (error != 0) {
@@ -302,11 +575,11 @@ RenameResult MoveLinkAcross(int fromDir, const char* from, int toDir, const std:
     return Ok();
 }
 
-// Another file system cannot take the entry by a rename: a file or a link is
-// copied to a target created exclusively, which never replaces anything, and
-// the source goes once the copy is safely on the disk. Any failing step
-// removes the partial copy and leaves the source as it was. A folder is not
-// moved across file systems, nor is a device, fifo or socket.
+// Another file system cannot take the entry by a rename: a file is copied,
+// a link made anew, and the source goes once the copy is safely on the disk
+// under its name and the source is still what was copied. Any failing step
+// removes the copy and leaves the source as it was. A folder is not moved
+// across file systems, nor is a device, fifo or socket.
 RenameResult MoveAcross(int fromDir, const char* from, int toDir, const char* to) {
     struct stat source;
     if (::fstatat(fromDir, from, &source, AT_SYMLINK_NOFOLLOW) != 0)
@@ -316,6 +589,29 @@ RenameResult MoveAcross(int fromDir, const char* from, int toDir, const char* to
     if (!S_ISREG(source.st_mode))
         return Failed(EXDEV);
     return MoveFileAcross(fromDir, from, toDir, to);
+}
+
+// The rename proper; `mayCopy` is false where a copy already is the move
+// (its hidden name is given the final one within the folder).
+RenameResult Rename(int fromDir, const char* from, int toDir, const char* to, bool mayCopy) {
+    // The common case is exactly this one call: digitpeel renames whole
+    // folders of files, so nothing may be looked up before it.
+    if (Renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
+        return Ok();
+    const int error = errno;
+    if (error == EXDEV)
+        return mayCopy ? MoveAcross(fromDir, from, toDir, to) : Failed(EXDEV);
+    if (!FlagRefused(error))
+        return Failed(error);
+
+    // The file system does not know RENAME_NOREPLACE. Plain rename() would
+    // replace the target, so it is never used on its own.
+    struct stat source;
+    if (::fstatat(fromDir, from, &source, AT_SYMLINK_NOFOLLOW) != 0)
+        return Failed(errno);
+    if (S_ISDIR(source.st_mode))
+        return MoveFolderByPlaceholder(fromDir, from, toDir, to);
+    return MoveByLink(fromDir, from, toDir, to, mayCopy);
 }
 
 } // namespace
@@ -331,28 +627,22 @@ RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
     // c_str() would silently cut such a path short and name another entry.
     if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos)
         return Failed(EINVAL);
-
-    // The common case is exactly this one call: digitpeel renames whole
-    // folders of files, so nothing may be looked up before it.
-    if (Renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0)
-        return Ok();
-    const int error = errno;
-    if (error == EXDEV)
-        return MoveAcross(fromDir, from.c_str(), toDir, to.c_str());
-    if (!FlagRefused(error))
-        return Failed(error);
-
-    // The file system does not know RENAME_NOREPLACE. Plain rename() would
-    // replace the target, so it is never used on its own.
-    struct stat source;
-    if (::fstatat(fromDir, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
-        return Failed(errno);
-    if (S_ISDIR(source.st_mode))
-        return MoveFolderByPlaceholder(fromDir, from.c_str(), toDir, to.c_str());
-    return MoveByLink(fromDir, from.c_str(), toDir, to.c_str());
+    return Rename(fromDir, from.c_str(), toDir, to.c_str(), true);
 }
 
 namespace testing {
+void SetCopyFileRange(CopyFileRangeFn fn) {
+    g_copyFileRange.store(fn != nullptr ? fn : &SystemCopyFileRange, std::memory_order_relaxed);
+}
+void SetFchown(FchownFn fn) {
+    g_fchown.store(fn != nullptr ? fn : &SystemFchown, std::memory_order_relaxed);
+}
+void SetFchmod(FchmodFn fn) {
+    g_fchmod.store(fn != nullptr ? fn : &SystemFchmod, std::memory_order_relaxed);
+}
+void SetPlaceholderMade(PlaceholderMadeFn fn) {
+    g_placeholderMade.store(fn, std::memory_order_relaxed);
+}
 void SetRenameat2(Renameat2Fn fn) {
     g_renameat2.store(fn != nullptr ? fn : &SystemRenameat2, std::memory_order_relaxed);
 }

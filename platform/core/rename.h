@@ -27,12 +27,30 @@ struct RenameResult {
 /// EOPNOTSUPP, ENOSYS, EMLINK), a non-folder takes an exclusively created
 /// empty file at `to` as its placeholder.
 ///
-/// When `to` lies on another file system (EXDEV), a file is copied into a
-/// target created exclusively, with its mode, times and, where the system
-/// allows, its owner; the copy is synced and only then is the source removed.
-/// A link is made anew with the same text. Any failing step removes the
-/// partial target and leaves the source. A folder, device, fifo or socket is
-/// refused with EXDEV.
+/// When `to` lies on another file system (EXDEV), a file is copied, its
+/// data only (holes stay holes; copy_file_range where the kernel takes it),
+/// into an unnamed file in the target's folder (O_TMPFILE), with its mode,
+/// times, owner and extended attributes (user.*, the access ACL, and the file
+/// capabilities with the owner) where the target can hold them; what it
+/// refuses with EPERM, EOPNOTSUPP or ENOTSUP is given up (as on FAT), any
+/// other refusal fails the move. A copy whose owner could not be kept gets no
+/// set-id bits and no capabilities. The complete, synced copy then gets its
+/// name by linkat(), which never replaces anything. Only then, and only if
+/// the entry at `from` is still the file that was copied (same device and
+/// inode, same size, modification and change time as when the copy began,
+/// by the open file and by the name), is the source removed; if it changed,
+/// the move fails with EBUSY. A link is made anew with the same text and
+/// goes by the same rule. Any failing step removes the copy and leaves the
+/// source.
+///
+/// Where the target's file system has no O_TMPFILE (FAT, many FUSE and
+/// network file systems), the copy is written under an exclusively created
+/// hidden name in the target's folder, ".<program>-<8 random letters and
+/// digits>.part" (".prefixdrop-k3x9q0ab.part"), removed on every failure and
+/// given the final name by the no-replace rename above. A hard kill or a crash during
+/// such a copy can leave that hidden file behind (never a file under the
+/// final name); with O_TMPFILE it leaves nothing. A folder, device, fifo or
+/// socket is refused with EXDEV.
 RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 
 /// The same, with `from` relative to the open folder `fromDir` and `to`
@@ -58,6 +76,20 @@ using WriteFn = ssize_t (*)(int fd, const void* data, size_t size);
 void SetWrite(WriteFn fn);
 using FsyncFn = int (*)(int fd);
 void SetFsync(FsyncFn fn);
+/// The copy's data goes through the copy_file_range seam (where the kernel
+/// takes it) or through the write seam.
+using CopyFileRangeFn = ssize_t (*)(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
+                                    unsigned int flags);
+void SetCopyFileRange(CopyFileRangeFn fn);
+using FchownFn = int (*)(int fd, uid_t owner, gid_t group);
+void SetFchown(FchownFn fn);
+using FchmodFn = int (*)(int fd, mode_t mode);
+void SetFchmod(FchmodFn fn);
+/// Called with the target's folder and name right after the placeholder of a
+/// file was created there, before it is checked and renamed over; nullptr:
+/// nothing is called.
+using PlaceholderMadeFn = void (*)(int dir, const char* name);
+void SetPlaceholderMade(PlaceholderMadeFn fn);
 } // namespace testing
 
 } // namespace platform

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "fuse_mount.h"
 #include "platform/core/rename.h"
 #include "scratch_folder.h"
 #include "test_bytes.h"
@@ -10,8 +11,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,7 +36,21 @@ enum Kind {
 };
 
 // The system calls the seams stand in front of.
-enum Call { NoReplaceRename, PlainRename, Link, Unlink, Write, Fsync, kCalls };
+// Write counts every call that puts data into the copy, copy_file_range's
+// included, so that a fault or an action "at the nth write" does not depend
+// on which way the data goes; CopyRange counts copy_file_range alone.
+enum Call {
+    NoReplaceRename,
+    PlainRename,
+    Link,
+    Unlink,
+    Write,
+    Fsync,
+    CopyRange,
+    Chown,
+    Chmod,
+    kCalls
+};
 
 // A seam refuses the `nth` call of its kind (0: every call) with `error`.
 struct Fault {
@@ -44,8 +63,19 @@ using Faults = std::vector<Fault>;
 Faults g_faults;
 int g_calls[kCalls] = {};
 
+// Something done by another process, in the instant a seam is called for
+// the nth time (0: never): what the move must notice or survive.
+struct Action {
+    int call = Write;
+    int nth = 0;
+    void (*act)() = nullptr;
+};
+Action g_action;
+
 bool Refused(Call call) {
     const int n = ++g_calls[call];
+    if (g_action.act != nullptr && g_action.call == call && g_action.nth == n)
+        g_action.act();
     for (const Fault& fault : g_faults) {
         if (fault.call == call && (fault.nth == 0 || fault.nth == n)) {
             errno = fault.error;
@@ -73,6 +103,18 @@ ssize_t SeamWrite(int fd, const void* data, size_t size) {
 int SeamFsync(int fd) {
     return Refused(Fsync) ? -1 : ::fsync(fd);
 }
+ssize_t SeamCopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
+                          unsigned int flags) {
+    if (Refused(CopyRange))
+        return -1;
+    return Refused(Write) ? -1 : ::copy_file_range(in, inOffset, out, outOffset, size, flags);
+}
+int SeamFchown(int fd, uid_t owner, gid_t group) {
+    return Refused(Chown) ? -1 : ::fchown(fd, owner, group);
+}
+int SeamFchmod(int fd, mode_t mode) {
+    return Refused(Chmod) ? -1 : ::fchmod(fd, mode);
+}
 
 void UseSeams(Faults faults) {
     g_faults = std::move(faults);
@@ -82,6 +124,9 @@ void UseSeams(Faults faults) {
     platform::testing::SetUnlinkat(&SeamUnlinkat);
     platform::testing::SetWrite(&SeamWrite);
     platform::testing::SetFsync(&SeamFsync);
+    platform::testing::SetCopyFileRange(&SeamCopyFileRange);
+    platform::testing::SetFchown(&SeamFchown);
+    platform::testing::SetFchmod(&SeamFchmod);
 }
 
 // The ways a rename can go, each forced through the seams.
@@ -264,6 +309,131 @@ private:
     std::string path_;
 };
 
+// Where the target folder of a move across file systems lies: beside the
+// source with the seam answering EXDEV (the copy then may go through
+// copy_file_range), on another file system (a tmpfs), or on the tests' FUSE
+// file system (no O_TMPFILE there, so the copy takes a hidden name).
+enum Place { Seam, OtherFileSystem, Fuse };
+const char* PlaceName(Place place) {
+    return place == Seam ? "seam" : place == OtherFileSystem ? "other file system" : "FUSE";
+}
+
+class Across {
+public:
+    explicit Across(Place place, const std::string& options = {}) : here_(scratch_ / "here") {
+        ::mkdir(here_.c_str(), 0755);
+        switch (place) {
+        case Seam:
+            there_ = scratch_ / "there";
+            ::mkdir(there_.c_str(), 0755);
+            faults_ = {{NoReplaceRename, EXDEV}};
+            break;
+        case OtherFileSystem:
+            foreign_ = std::make_unique<ForeignFolder>(scratch_.path());
+            there_ = foreign_->path();
+            if (there_.empty())
+                skip_ = "no writable file system other than the scratch folder's";
+            break;
+        case Fuse:
+            ::mkdir((scratch_ / "backing").c_str(), 0755);
+            mount_ = std::make_unique<testsupport::FuseMount>(scratch_ / "backing", options);
+            there_ = mount_->path();
+            if (!mount_->mounted())
+                skip_ = mount_->reason();
+            break;
+        }
+    }
+    /// Why the test cannot run here; "" when it can.
+    const std::string& skip() const { return skip_; }
+    const std::string& here() const { return here_; }
+    const std::string& there() const { return there_; }
+    /// The seams' faults that make this place another file system.
+    const Faults& faults() const { return faults_; }
+
+private:
+    testsupport::ScratchFolder scratch_;
+    std::string here_;
+    std::string there_;
+    std::string skip_;
+    Faults faults_;
+    std::unique_ptr<ForeignFolder> foreign_;
+    std::unique_ptr<testsupport::FuseMount> mount_;
+};
+
+// The content of a file, or "-> text" of a link; "<missing>" when neither.
+std::string Describe(const std::string& path) {
+    char text[4096];
+    const ssize_t n = ::readlink(path.c_str(), text, sizeof text);
+    if (n >= 0)
+        return "-> " + std::string(text, static_cast<std::size_t>(n));
+    return testsupport::ReadFile(path);
+}
+
+// What other processes do to the move's source and target while it runs;
+// each leaves in g_left what the source must hold afterwards.
+std::string g_source;
+std::string g_target;
+std::string g_left;
+
+void AppendToSource() {
+    const int fd = ::open(g_source.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "one more line\n", 14), ssize_t(14));
+    ::close(fd);
+    g_left = Describe(g_source);
+}
+void RewriteSourceInPlace() {
+    const int fd = ::open(g_source.c_str(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::pwrite(fd, "X", 1, 0), ssize_t(1));
+    ::close(fd);
+    g_left = Describe(g_source);
+}
+// An editor's atomic save: a new file under a temporary name, renamed over.
+void SaveOverSource() {
+    QVERIFY(testsupport::WriteNewFile(g_source + "~", "saved by the editor"));
+    QCOMPARE(::rename((g_source + "~").c_str(), g_source.c_str()), 0);
+    g_left = Describe(g_source);
+}
+void ReplaceSourceLink() {
+    QCOMPARE(::unlink(g_source.c_str()), 0);
+    QCOMPARE(::symlink("somewhere else", g_source.c_str()), 0);
+    g_left = Describe(g_source);
+}
+void TakeTarget() {
+    QVERIFY(testsupport::WriteNewFile(g_target, "theirs"));
+    g_left = Describe(g_source);
+}
+void Die() {
+    ::raise(SIGKILL);
+}
+
+enum Doing { Appends, RewritesInPlace, SavesOver, ReplacesLink, TakesTarget };
+// What another process does to a file system's placeholder.
+enum { WritesInto, Swaps };
+void (*const kActs[])() = {AppendToSource, RewriteSourceInPlace, SaveOverSource, ReplaceSourceLink,
+                           TakeTarget};
+
+// Bytes at the start and in the middle of a 16 MiB file; the rest is holes.
+constexpr off_t kSparseSize = 16 << 20;
+constexpr off_t kSparseMiddle = 8 << 20;
+
+std::string SparseContent() {
+    std::string content(static_cast<std::size_t>(kSparseSize), '\0');
+    content.replace(0, 4, "head");
+    content.replace(static_cast<std::size_t>(kSparseMiddle), 6, "middle");
+    return content;
+}
+
+void WriteSparse(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::pwrite(fd, "head", 4, 0), ssize_t(4));
+    QCOMPARE(::pwrite(fd, "middle", 6, kSparseMiddle), ssize_t(6));
+    QCOMPARE(::ftruncate(fd, kSparseSize), 0);
+    ::close(fd);
+}
+
 const std::string kLong(255, 'n');
 const std::string kTooLong(256, 'n');
 
@@ -280,7 +450,12 @@ private slots:
         platform::testing::SetUnlinkat(nullptr);
         platform::testing::SetWrite(nullptr);
         platform::testing::SetFsync(nullptr);
+        platform::testing::SetCopyFileRange(nullptr);
+        platform::testing::SetFchown(nullptr);
+        platform::testing::SetFchmod(nullptr);
+        platform::testing::SetPlaceholderMade(nullptr);
         g_faults.clear();
+        g_action = {};
     }
 
     // Each case runs three times: through renameat2 itself, and through the
@@ -498,6 +673,8 @@ private slots:
             EBUSY);
         row("placeholder: the rename over it fails", plus(byPlaceholder, {PlainRename, EACCES}),
             File, EACCES);
+        row("placeholder: the rename over it finds the name taken",
+            plus(byPlaceholder, {PlainRename, EEXIST}), File, EEXIST);
         row("placeholder: the rename of a link over it fails",
             plus(byPlaceholder, {PlainRename, EBUSY}), LinkToFile, EBUSY);
         row("folder placeholder: the rename over it fails", plus(byLink, {PlainRename, EACCES}),
@@ -507,6 +684,9 @@ private slots:
         row("copy: the copy's sync fails", plus(across, {Fsync, EIO, 1}), File, EIO);
         row("copy: the folder's sync fails", plus(across, {Fsync, EIO, 2}), File, EIO);
         row("copy: the source cannot be removed", plus(across, {Unlink, EACCES, 1}), File, EACCES);
+        row("copy: copy_file_range fails", plus(across, {CopyRange, EIO}), File, EIO);
+        row("copy: the owner change fails otherwise", plus(across, {Chown, EIO}), File, EIO);
+        row("copy: the mode change fails otherwise", plus(across, {Chmod, EIO}), File, EIO);
         row("copy: a link's source cannot be removed", plus(across, {Unlink, EACCES, 1}),
             LinkToFile, EACCES);
         row("copy: the folder of a link cannot be synced", plus(across, {Fsync, EIO, 1}),
@@ -617,6 +797,359 @@ private slots:
         Tree thereAfter = Snapshot(there, false);
         QCOMPARE(Dump(Snapshot(source, false)), Dump(sourceAfter));
         QCOMPARE(Dump(thereAfter), Dump(Tree{{"b", sourceBefore.at("a")}}));
+    }
+
+    // What a target cannot hold is given up, as onto a USB stick, and the
+    // move succeeds; a copy whose owner is not kept gets no set-id bits. The
+    // kernel's copy refused, read/write does it.
+    void copyKeepsWhatTheTargetHolds_data() {
+        QTest::addColumn<Faults>("faults");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");       // -1: the source's
+        QTest::addColumn<bool>("moverOwns"); // the copy is the mover's, not the source owner's
+        const auto row = [](const char* tag, Faults faults, Kind kind, int mode, bool moverOwns) {
+            faults.push_back({NoReplaceRename, EXDEV});
+            QTest::newRow(tag) << faults << int(kind) << mode << moverOwns;
+        };
+        row("everything kept", {}, SetIdFile, -1, false);
+        row("owner refused (EPERM): no set-id bits", {{Chown, EPERM}}, SetIdFile, 0741, true);
+        row("owner refused (EOPNOTSUPP): no set-id bits", {{Chown, EOPNOTSUPP}}, SetIdFile, 0741,
+            true);
+        row("mode refused (EPERM)", {{Chmod, EPERM}}, SetIdFile, 0600, false);
+        row("mode refused (EOPNOTSUPP)", {{Chmod, EOPNOTSUPP}}, SetIdFile, 0600, false);
+        for (const int refusal : {EXDEV, EINVAL, ENOSYS, EOPNOTSUPP})
+            QTest::addRow("copy_file_range refused (%s)", strerrorname_np(refusal))
+                << Faults{{NoReplaceRename, EXDEV}, {CopyRange, refusal}} << int(BigFile) << -1
+                << false;
+    }
+
+    void copyKeepsWhatTheTargetHolds() {
+        QFETCH(Faults, faults);
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(bool, moverOwns);
+        const testsupport::ScratchFolder scratch;
+        Create(scratch.path(), "a", Kind(kind));
+        struct stat source;
+        QCOMPARE(::stat((scratch / "a").c_str(), &source), 0);
+        const std::string content = scratch.Read("a");
+
+        UseSeams(faults);
+        const auto result = platform::RenameNoReplace(scratch / "a", scratch / "b");
+
+        QCOMPARE(result.error, 0);
+        QVERIFY(result.ok);
+        QCOMPARE(scratch.Names(), std::vector<std::string>{"b"});
+        QCOMPARE(testsupport::Bytes(scratch.Read("b")), testsupport::Bytes(content));
+        struct stat copy;
+        QCOMPARE(::stat((scratch / "b").c_str(), &copy), 0);
+        QCOMPARE(copy.st_mode & 07777, mode < 0 ? source.st_mode & 07777 : mode_t(mode));
+        QCOMPARE(copy.st_uid, moverOwns ? ::geteuid() : source.st_uid);
+        QCOMPARE(copy.st_mtim.tv_sec, source.st_mtim.tv_sec);
+        QCOMPARE(copy.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
+    }
+
+    // Another process at work on the source or the target while the move
+    // runs: the source goes only if it is still the file (or link) that was
+    // copied, the copy goes again otherwise, and what the other process made
+    // stays as it made it. Nothing is left in the target folder, not even a
+    // hidden copy.
+    void changedDuringTheMove_data() {
+        QTest::addColumn<int>("place");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("call"); // the seam call at which the other process acts
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<int>("doing");
+        QTest::addColumn<int>("error");
+        for (const Place place : {Seam, OtherFileSystem, Fuse}) {
+            const auto row = [place](const char* tag, Kind kind, Call call, int nth, Doing doing,
+                                     int error) {
+                QTest::addRow("%s (%s)", tag, PlaceName(place))
+                    << int(place) << int(kind) << int(call) << nth << int(doing) << error;
+            };
+            row("source grown during the copy", BigFile, Write, 2, Appends, EBUSY);
+            row("source rewritten in place before the copy's sync", File, Fsync, 1, RewritesInPlace,
+                EBUSY);
+            row("source saved over before its removal", File, Fsync, 2, SavesOver, EBUSY);
+            row("link replaced before its removal", LinkToFile, Fsync, 1, ReplacesLink, EBUSY);
+            row("target taken during the copy", BigFile, Write, 1, TakesTarget, EEXIST);
+        }
+    }
+
+    void changedDuringTheMove() {
+        QFETCH(int, place);
+        QFETCH(int, kind);
+        QFETCH(int, call);
+        QFETCH(int, nth);
+        QFETCH(int, doing);
+        QFETCH(int, error);
+        const Across across{Place(place)};
+        if (!across.skip().empty())
+            QSKIP(across.skip().c_str());
+        WriteFile(across.here() + "/linked-file", "the link's target");
+        Create(across.here(), "a", Kind(kind));
+        g_source = across.here() + "/a";
+        g_target = across.there() + "/b";
+        g_left = "<not acted>";
+
+        UseSeams(across.faults());
+        g_action = {call, nth, kActs[doing]};
+        const auto result = platform::RenameNoReplace(g_source, g_target);
+
+        QCOMPARE(result.error, error);
+        QVERIFY(!result.ok);
+        QCOMPARE(testsupport::Bytes(Describe(g_source)), testsupport::Bytes(g_left));
+        const bool taken = Doing(doing) == TakesTarget;
+        QCOMPARE(
+            testsupport::Join(testsupport::FolderNames(across.there())),
+            testsupport::Join(taken ? std::vector<std::string>{"b"} : std::vector<std::string>{}));
+        if (taken)
+            QCOMPARE(testsupport::ReadFile(g_target), std::string("theirs"));
+    }
+
+    // A move killed half way (SIGKILL in the middle of the copy) leaves the
+    // source as it was and nothing under the final name; an unnamed copy
+    // leaves nothing at all, a hidden one only its hidden name, which tells
+    // which program made it.
+    void killedMidCopy_data() {
+        QTest::addColumn<int>("place");
+        QTest::newRow("unnamed copy (other file system)") << int(OtherFileSystem);
+        QTest::newRow("hidden copy (FUSE, no O_TMPFILE)") << int(Fuse);
+    }
+
+    void killedMidCopy() {
+        QFETCH(int, place);
+        const Across across{Place(place)};
+        if (!across.skip().empty())
+            QSKIP(across.skip().c_str());
+        Create(across.here(), "a", BigFile);
+        const Tree before = Snapshot(across.here());
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            UseSeams({});
+            g_action = {Write, 2, Die};
+            platform::RenameNoReplace(across.here() + "/a", across.there() + "/b");
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the move was not killed");
+
+        QCOMPARE(Dump(Snapshot(across.here())), Dump(before));
+        const std::vector<std::string> left = testsupport::FolderNames(across.there());
+        if (Place(place) != Fuse) {
+            QCOMPARE(testsupport::Join(left), QByteArray());
+            return;
+        }
+        QCOMPARE(int(left.size()), 1);
+        const std::string& hidden = left.front();
+        QVERIFY2(hidden.rfind(".tst_rename-", 0) == 0 && hidden.size() > 5 &&
+                     hidden.compare(hidden.size() - 5, 5, ".part") == 0,
+                 hidden.c_str());
+    }
+
+    // Between the placeholder's creation and the rename over it, another
+    // process writes into it or puts its own file there: the rename does not
+    // happen, what it wrote stays, and the source stays too. A rename over
+    // the placeholder that finds the name taken removes the placeholder.
+    void placeholderTakenDuringTheWindow_data() {
+        QTest::addColumn<int>("doing");
+        QTest::addColumn<std::string>("left"); // at the target afterwards
+        QTest::newRow("written into (O_TRUNC)") << int(WritesInto) << std::string("their data");
+        QTest::newRow("swapped for their own file") << int(Swaps) << std::string("their file");
+    }
+
+    void placeholderTakenDuringTheWindow() {
+        QFETCH(int, doing);
+        QFETCH(std::string, left);
+        const testsupport::ScratchFolder scratch;
+        Create(scratch.path(), "a", File);
+        const std::string source = scratch.Read("a");
+
+        UseSeams(FaultsFor(ByPlaceholder));
+        static int s_doing;
+        s_doing = doing;
+        platform::testing::SetPlaceholderMade([](int dir, const char* name) {
+            if (s_doing == Swaps) {
+                QCOMPARE(::unlinkat(dir, name, 0), 0);
+                const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                QVERIFY(fd >= 0);
+                QCOMPARE(::write(fd, "their file", 10), ssize_t(10));
+                ::close(fd);
+                return;
+            }
+            const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "their data", 10), ssize_t(10));
+            ::close(fd);
+        });
+        const auto result = platform::RenameNoReplace(scratch / "a", scratch / "b");
+
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, EEXIST);
+        QCOMPARE(g_calls[PlainRename], 0);
+        QCOMPARE(scratch.Read("a"), source);
+        QCOMPARE(scratch.Read("b"), left);
+    }
+
+    // Holes stay holes: only the data is copied, and a trailing hole keeps
+    // the size. Through copy_file_range (the seam, one file system), through
+    // read/write (the kernel's copy refused, and onto a tmpfs), and onto FUSE.
+    void sparseFileKeepsHoles_data() {
+        QTest::addColumn<int>("place");
+        QTest::addColumn<bool>("kernelRefused");
+        QTest::newRow("copy_file_range (seam)") << int(Seam) << false;
+        QTest::newRow("read/write (seam, copy_file_range refused)") << int(Seam) << true;
+        QTest::newRow("other file system") << int(OtherFileSystem) << false;
+        QTest::newRow("FUSE") << int(Fuse) << false;
+    }
+
+    void sparseFileKeepsHoles() {
+        QFETCH(int, place);
+        QFETCH(bool, kernelRefused);
+        const Across across{Place(place)};
+        if (!across.skip().empty())
+            QSKIP(across.skip().c_str());
+        const std::string source = across.here() + "/sparse";
+        WriteSparse(source);
+        struct stat st;
+        QCOMPARE(::stat(source.c_str(), &st), 0);
+        if (st.st_blocks * 512 >= 1 << 20)
+            QSKIP("the scratch folder's file system keeps no holes");
+
+        Faults faults = across.faults();
+        if (kernelRefused)
+            faults.push_back({CopyRange, EXDEV});
+        UseSeams(faults);
+        const std::string target = across.there() + "/sparse";
+        const auto result = platform::RenameNoReplace(source, target);
+
+        QVERIFY(result.ok);
+        QCOMPARE(::stat(target.c_str(), &st), 0);
+        QCOMPARE(st.st_size, kSparseSize);
+        QVERIFY2(st.st_blocks * 512 < 1 << 20,
+                 qPrintable(QString("%1 bytes on disk").arg(st.st_blocks * 512)));
+        QVERIFY(testsupport::ReadFile(target) == SparseContent());
+    }
+
+    // The user's extended attributes go with the copy where the target can
+    // hold them.
+    void extendedAttributesKept_data() {
+        QTest::addColumn<int>("place");
+        for (const Place place : {Seam, OtherFileSystem, Fuse})
+            QTest::newRow(PlaceName(place)) << int(place);
+    }
+
+    void extendedAttributesKept() {
+        QFETCH(int, place);
+        const Across across{Place(place)};
+        if (!across.skip().empty())
+            QSKIP(across.skip().c_str());
+        const std::string probe = across.there() + "/probe";
+        WriteFile(probe, {});
+        const bool held = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+        QCOMPARE(::unlink(probe.c_str()), 0);
+        const std::string source = across.here() + "/a";
+        WriteFile(source, "tagged");
+        if (!held || ::setxattr(source.c_str(), "user.tidy.tag", "kept", 4, 0) != 0)
+            QSKIP("one of the two file systems holds no user.* attributes");
+
+        UseSeams(across.faults());
+        const std::string target = across.there() + "/b";
+        QVERIFY(platform::RenameNoReplace(source, target).ok);
+
+        char value[16] = {};
+        QCOMPARE(::getxattr(target.c_str(), "user.tidy.tag", value, sizeof value), ssize_t(4));
+        QCOMPARE(std::string(value), std::string("kept"));
+    }
+
+    // File capabilities, like set-id bits, go with the owner only: a copy
+    // the mover owns would otherwise run with rights its owner never gave.
+    void capabilitiesOnlyWithTheOwner_data() {
+        QTest::addColumn<bool>("ownerRefused");
+        QTest::newRow("owner kept") << false;
+        QTest::newRow("owner refused") << true;
+    }
+
+    void capabilitiesOnlyWithTheOwner() {
+        QFETCH(bool, ownerRefused);
+        const testsupport::ScratchFolder scratch;
+        Create(scratch.path(), "a", File);
+        // VFS_CAP_REVISION_2 with CAP_NET_BIND_SERVICE permitted.
+        const unsigned int capability[5] = {0x02000000u, 1u << 10, 0, 0, 0};
+        if (::setxattr((scratch / "a").c_str(), "security.capability", capability,
+                       sizeof capability, 0) != 0)
+            QSKIP(qPrintable(QString("cannot give a file capabilities here (needs CAP_SETFCAP): ") +
+                             strerror(errno)));
+
+        Faults faults = {{NoReplaceRename, EXDEV}};
+        if (ownerRefused)
+            faults.push_back({Chown, EPERM});
+        UseSeams(faults);
+        QVERIFY(platform::RenameNoReplace(scratch / "a", scratch / "b").ok);
+
+        const bool kept =
+            ::getxattr((scratch / "b").c_str(), "security.capability", nullptr, 0) > 0;
+        QCOMPARE(kept, !ownerRefused);
+    }
+
+    // A move onto a file system like a USB stick or a network share (the
+    // tests' FUSE file system): without chmod, rename flags or hard links
+    // the file still arrives whole with its time, never over anything, and
+    // no hidden copy stays behind. And back from there to the disk.
+    void moveOverFuse_data() {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<bool>("outward"); // from the disk onto the mount
+        QTest::addColumn<int>("toKind");
+        QTest::addColumn<int>("error");
+        const auto row = [](const char* tag, const char* options, bool outward, Kind toKind,
+                            int error) {
+            QTest::newRow(tag) << QString(options) << outward << int(toKind) << error;
+        };
+        row("chmod refused", "nochmod", true, None, 0);
+        row("rename flags refused", "norenameflags", true, None, 0);
+        row("hard links refused", "nolinks", true, None, 0);
+        row("rename flags and hard links refused", "norenameflags,nolinks", true, None, 0);
+        row("all refused, onto a file", "norenameflags,nolinks,nochmod", true, File, EEXIST);
+        row("all refused, onto a dangling link", "norenameflags,nolinks", true, DanglingLink,
+            EEXIST);
+        row("from the mount to the disk", "nochmod,norenameflags,nolinks", false, None, 0);
+    }
+
+    void moveOverFuse() {
+        QFETCH(QString, options);
+        QFETCH(bool, outward);
+        QFETCH(int, toKind);
+        QFETCH(int, error);
+        const Across across{Fuse, options.toStdString()};
+        if (!across.skip().empty())
+            QSKIP(across.skip().c_str());
+        const std::string from = outward ? across.here() : across.there();
+        const std::string to = outward ? across.there() : across.here();
+        Create(from, "a", BigFile);
+        Create(to, "b", Kind(toKind));
+        const Tree fromBefore = Snapshot(from, false);
+        const Tree toBefore = Snapshot(to, false);
+        const std::string content = testsupport::ReadFile(from + "/a");
+
+        const auto result = platform::RenameNoReplace(from + "/a", to + "/b");
+
+        QCOMPARE(result.error, error);
+        QCOMPARE(result.ok, error == 0);
+        if (error != 0) {
+            QCOMPARE(Dump(Snapshot(from, false)), Dump(fromBefore));
+            QCOMPARE(Dump(Snapshot(to, false)), Dump(toBefore));
+            return;
+        }
+        QCOMPARE(testsupport::Join(testsupport::FolderNames(from)), QByteArray());
+        QCOMPARE(testsupport::Join(testsupport::FolderNames(to)), QByteArray("b|"));
+        QVERIFY(testsupport::ReadFile(to + "/b") == content);
+        struct stat copy;
+        QCOMPARE(::stat((to + "/b").c_str(), &copy), 0);
+        QCOMPARE(copy.st_mtim.tv_sec, time_t(1000000000));
+        QCOMPARE(copy.st_mtim.tv_nsec, 123456789L);
     }
 
     // A folder opened once stays the one worked in: when its path is swapped

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,9 @@ FuseMount::FuseMount(const std::string& backing, const std::string& options) {
 
     process_ = ::fork();
     if (process_ == 0) {
+        // A test that crashes takes its file system with it: on SIGTERM
+        // libfuse unmounts and ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (logFd >= 0)
             ::dup2(logFd, 2);
         if (options.empty())
