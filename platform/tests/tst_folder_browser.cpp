@@ -5,6 +5,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/posix_io.h"
 #include "platform/widgets/folder_browser.h"
+#include "test_support.h"
 #include "test_bytes.h"
 
 #include <QAbstractItemModelTester>
@@ -54,6 +55,7 @@ int EntryRow(const DirectoryListBox& dirs, const std::string& name) {
 
 // Closes every modal dialog that comes up (the error box of a user action)
 // and keeps its text, so that a test can see what the user would have seen.
+// The boxes it closes are expected ones.
 class BoxCloser : public QObject {
 public:
     BoxCloser() {
@@ -73,6 +75,7 @@ private:
             dialog->done(0);
         }
     }
+    testsupport::ExpectBoxes expected_;
     QTimer timer_;
 };
 
