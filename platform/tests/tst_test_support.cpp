@@ -108,6 +108,14 @@ private slots:
         QCOMPARE(qgetenv("QTEST_DISABLE_STACK_DUMP"), QByteArray("1"));
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
+        // In the ASan build, naming the frames of the child's own report takes
+        // seconds of its own; the time asked about is the test's, not that.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                   QStringLiteral(":symbolize=0"));
+        child.setProcessEnvironment(environment);
         QElapsedTimer clock;
         clock.start();
         child.start(QCoreApplication::applicationDirPath() + "/failing_test_child", {function});
