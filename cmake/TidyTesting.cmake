@@ -8,6 +8,12 @@
 # WAYLAND tests start a private headless weston through tools/with-weston. A
 # test program that cannot run here at all ends with status 77
 # (testsupport::SkipWholeProgram), which CTest lists as skipped, not passed.
+#
+# Qt Test's stack dump on a crash is turned off (QTEST_DISABLE_STACK_DUMP):
+# after a heap corruption it can wait forever for the allocator's lock and
+# hold a crashed test until its time limit. The trace of a crash comes from
+# the ASan build, whose own handler prints it, or from running the test
+# program again under gdb.
 function(tidy_add_test)
     cmake_parse_arguments(T "X11;WAYLAND" "NAME" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -20,7 +26,7 @@ function(tidy_add_test)
             COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${T_NAME}>)
         set_tests_properties(${T_NAME} PROPERTIES
             LABELS x11
-            ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QT_QPA_PLATFORM=xcb"
+            ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QT_QPA_PLATFORM=xcb;QTEST_DISABLE_STACK_DUMP=1"
             TIMEOUT 300
             SKIP_RETURN_CODE 77)
     elseif(T_WAYLAND)
@@ -28,13 +34,13 @@ function(tidy_add_test)
             COMMAND ${PROJECT_SOURCE_DIR}/tools/with-weston $<TARGET_FILE:${T_NAME}>)
         set_tests_properties(${T_NAME} PROPERTIES
             LABELS wayland
-            ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin"
+            ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QTEST_DISABLE_STACK_DUMP=1"
             TIMEOUT 300
             SKIP_RETURN_CODE 77)
     else()
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
         set_tests_properties(${T_NAME} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QTEST_DISABLE_STACK_DUMP=1"
             TIMEOUT 300
             SKIP_RETURN_CODE 77)
     endif()

@@ -210,6 +210,7 @@ private slots:
 
     void messageBoxClosesWithKey() {
         QFETCH(int, key);
+        const testsupport::ExpectBoxes expected; // the test presses its key itself
         bool pressed = false;
         QTimer presser;
         presser.setInterval(20);

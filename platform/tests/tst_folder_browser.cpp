@@ -5,6 +5,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/posix_io.h"
 #include "platform/widgets/folder_browser.h"
+#include "test_support.h"
 #include "test_bytes.h"
 
 #include <QAbstractItemModelTester>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +55,7 @@ int EntryRow(const DirectoryListBox& dirs, const std::string& name) {
 
 // Closes every modal dialog that comes up (the error box of a user action)
 // and keeps its text, so that a test can see what the user would have seen.
+// The boxes it closes are expected ones.
 class BoxCloser : public QObject {
 public:
     BoxCloser() {
@@ -72,6 +75,7 @@ private:
             dialog->done(0);
         }
     }
+    testsupport::ExpectBoxes expected_;
     QTimer timer_;
 };
 
@@ -727,21 +731,28 @@ private slots:
     }
 
     // A folder deeper than the system names in one call is shown, entered and
-    // listed like any other.
+    // listed like any other, and so is one just as deep as it takes
+    // (PATH_MAX counts the closing NUL).
     void deepFolder_data() {
         QTest::addColumn<QString>("how");
-        QTest::newRow("started in it") << "start";
-        QTest::newRow("entered by its path") << "path";
-        QTest::newRow("entered from its parent's entry") << "entry";
+        QTest::addColumn<std::size_t>("length");
+        constexpr std::size_t limit = PATH_MAX;
+        for (const std::size_t length : {limit - 1, limit, limit + 1, std::size_t(4500)}) {
+            QTest::addRow("started in it, %zu bytes", length) << "start" << length;
+            QTest::addRow("entered by its path, %zu bytes", length) << "path" << length;
+            QTest::addRow("entered from its parent's entry, %zu bytes", length) << "entry" << length;
+        }
     }
     void deepFolder() {
         QFETCH(QString, how);
+        QFETCH(std::size_t, length);
         ScratchFolder s;
-        DeepFolder deep(s.path(), 4500);
+        DeepFolder deep(s.path(), length);
         deep.AddFolder("inner");
         deep.AddFile("01 A.mp3");
-        const std::string parent = deep.path().substr(0, deep.path().rfind('/'));
-        QVERIFY(deep.path().size() > 4500);
+        const std::size_t slash = deep.path().rfind('/');
+        const std::string parent = deep.path().substr(0, slash);
+        QCOMPARE(deep.path().size(), length);
         if (how == "start")
             platform::ChangeDirectory(deep.path());
         else if (how == "entry")
@@ -759,7 +770,7 @@ private slots:
         QCOMPARE(changed.count(), how == "start" ? 0 : 1);
         QCOMPARE(Bytes(b.dirs->Directory()), Bytes(deep.path()));
         QCOMPARE(Bytes(platform::CurrentDirectory()), Bytes(deep.path()));
-        QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount() - 1), std::string(200, 'd'));
+        QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount() - 1), deep.path().substr(slash + 1));
         QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount()), std::string("inner"));
         QCOMPARE(Join(b.files->Items()), QByteArray("01 A.mp3|"));
         QCOMPARE(b.files->ReadError(), 0);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ private slots:
         const platform::FolderListing listing = platform::ListFolder(s.path());
         QCOMPARE(Join(listing.files), Join(browsertest::HardFiles()));
         QCOMPARE(Join(listing.folders), Join(browsertest::HardFolders()));
+        // The dangling link's failed look leaves an errno behind; a complete
+        // listing must not report it.
+        QCOMPARE(listing.error, 0);
     }
 
     // Each name given back must reach the same entry again.
@@ -313,24 +317,39 @@ private slots:
             QCOMPARE(folder.currentId(), listed);
     }
 
-    // Paths longer than one system call takes: opened, listed, entered and
-    // named all the same, however they are spelled.
+    // Paths as long as one system call takes, and longer: opened, listed,
+    // entered and named all the same, however they are spelled. PATH_MAX
+    // counts the closing NUL, so a path of PATH_MAX - 1 bytes is the longest
+    // one call takes, and one of PATH_MAX bytes must be walked in pieces.
     void deepPaths_data() {
+        QTest::addColumn<std::size_t>("length"); // of the deep folder's path
         QTest::addColumn<std::string>("suffix");  // added to the deep folder's path
         QTest::addColumn<std::string>("reached"); // relative to the deep folder
-        QTest::newRow("the folder") << std::string() << std::string();
-        QTest::newRow("a closing slash") << std::string("/") << std::string();
-        QTest::newRow("doubled slashes") << std::string("//inner//") << std::string("inner");
-        QTest::newRow("a subfolder") << std::string("/inner") << std::string("inner");
-        QTest::newRow("through a link") << std::string("/link") << std::string("inner");
-        QTest::newRow("dot-dot") << std::string("/inner/..") << std::string();
+        QTest::newRow("the folder") << std::size_t(4500) << std::string() << std::string();
+        QTest::newRow("a closing slash") << std::size_t(4500) << std::string("/") << std::string();
+        QTest::newRow("doubled slashes")
+            << std::size_t(4500) << std::string("//inner//") << std::string("inner");
+        QTest::newRow("a subfolder")
+            << std::size_t(4500) << std::string("/inner") << std::string("inner");
+        QTest::newRow("through a link")
+            << std::size_t(4500) << std::string("/link") << std::string("inner");
+        QTest::newRow("dot-dot") << std::size_t(4500) << std::string("/inner/..") << std::string();
+        // Each side of the limit, and pieces that end exactly at it.
+        constexpr std::size_t limit = PATH_MAX;
+        for (const std::size_t length : {limit - 1, limit, limit + 1}) {
+            QTest::addRow("%zu bytes", length) << length << std::string() << std::string();
+            QTest::addRow("%zu bytes and a closing slash", length)
+                << length << std::string("/") << std::string();
+        }
     }
     void deepPaths() {
+        QFETCH(std::size_t, length);
         QFETCH(std::string, suffix);
         QFETCH(std::string, reached);
         KeepWorkingDirectory keep;
         ScratchFolder s;
-        DeepFolder deep(s.path(), 4500);
+        DeepFolder deep(s.path(), length);
+        QCOMPARE(deep.path().size(), length);
         deep.AddFolder("inner");
         deep.AddFile("file");
         deep.AddLink("link", "inner");

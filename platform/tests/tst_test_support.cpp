@@ -2,7 +2,9 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -87,6 +89,48 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].text, QStringLiteral("nur gezeigt"));
         QVERIFY(!box->isVisible());
+    }
+
+    // A test that fails by a box nobody presses, or by a crash, ends within
+    // seconds instead of at Qt Test's time limit, and says what happened.
+    void failingTestEndsAtOnce_data() {
+        QTest::addColumn<QString>("function"); // of failing_test_child
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("a box no test expects")
+            << "unexpectedBox" << "a box no test expects: \"Platte voll.\"";
+        QTest::newRow("a corrupted heap") << "corruptedHeap" << "double";
+    }
+    void failingTestEndsAtOnce() {
+        QFETCH(QString, function);
+        QFETCH(QString, shows);
+        // What CTest gives every test program: Qt Test's own stack dump can
+        // wait forever after a heap corruption.
+        QCOMPARE(qgetenv("QTEST_DISABLE_STACK_DUMP"), QByteArray("1"));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        // In the ASan build, naming the frames of the child's own report takes
+        // seconds of its own; the time asked about is the test's, not that.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                   QStringLiteral(":symbolize=0"));
+        child.setProcessEnvironment(environment);
+        QElapsedTimer clock;
+        clock.start();
+        child.start(QCoreApplication::applicationDirPath() + "/failing_test_child", {function});
+        QVERIFY(child.waitForStarted());
+        const bool ended = child.waitForFinished(10000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        const QByteArray output = child.readAll();
+        QVERIFY2(ended, output.constData());
+        QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0,
+                 output.constData());
+        QVERIFY2(output.contains(shows.toUtf8()), output.constData());
+        qInfo("ended after %lld ms", static_cast<long long>(clock.elapsed()));
     }
 
     void scratchFolderHoldsAnyName() {

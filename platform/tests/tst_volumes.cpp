@@ -5,13 +5,28 @@
 #include "scratch_folder.h"
 #include "test_bytes.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 using testsupport::Bytes;
 using testsupport::ScratchFolder;
+
+namespace {
+
+QByteArray Describe(const std::vector<platform::Volume>& volumes) {
+    QByteArray text;
+    for (const platform::Volume& v : volumes)
+        text += Bytes(v.mountPath) + " [" + Bytes(v.label) + "]|";
+    return text;
+}
+
+} // namespace
 
 class TestVolumes : public QObject {
     Q_OBJECT
@@ -44,6 +59,11 @@ private slots:
                           "4 1 8:35 / /mnt/\\351t\\351 rw - ext4 /dev/sdz8 rw\n")
             << QByteArray("/ [BOOT]|/media/user/USB Stick [Daten]|"
                           "/mnt/tab\tand\\back []|/mnt/\xE9t\xE9 []|");
+        QTest::newRow("escaped labels")
+            << QByteArray("1 0 8:1 / / rw - ext4 @/dev/sdb2 rw\n"
+                          "2 1 8:49 / /media/fotos rw - vfat @/dev/sdd4 rw\n"
+                          "3 1 8:50 / /media/x rw - vfat @/dev/sde5 rw\n")
+            << QByteArray("/ [My Disk]|/media/fotos [Fotos/]|/media/x [x\\x2]|");
         QTest::newRow("source through a link")
             << QByteArray("1 0 8:1 / / rw - ext4 /dev/nonexistent rw\n"
                           "2 1 253:0 / /data rw - ext4 @/dev/mapper/root rw\n")
@@ -98,19 +118,20 @@ private slots:
         s.AddFile("dev/sda1");
         s.AddFile("dev/sdb2");
         s.AddFile("dev/sdc3");
+        s.AddFile("dev/sdd4");
+        s.AddFile("dev/sde5");
         s.AddLink("dev/mapper/root", "../sdc3");
         s.AddFolder("labels");
         s.AddLink("labels/BOOT", s / "dev/sda1");
         s.AddLink("labels/My\\x20Disk", "../dev/sdb2");
         s.AddLink("labels/Daten", "../dev/sdc3");
         s.AddLink("labels/Broken", "../dev/sdq1");
+        s.AddLink("labels/Fotos\\x2f", "../dev/sdd4"); // escaped at its very end
+        s.AddLink("labels/x\\x2", "../dev/sde5");      // cut short: kept as it is
 
         const std::string text =
             mountinfo.replace('@', QByteArray::fromStdString(s.path())).toStdString();
-        QByteArray got;
-        for (const platform::Volume& v : platform::ReadVolumes(text, s / "labels"))
-            got += Bytes(v.mountPath) + " [" + Bytes(v.label) + "]|";
-        QCOMPARE(got, volumes);
+        QCOMPARE(Describe(platform::ReadVolumes(text, s / "labels")), volumes);
     }
 
     void readVolumesWithoutLabelsFolder() {
@@ -146,11 +167,34 @@ private slots:
         QCOMPARE(platform::VolumeHolding({}, "/usr"), -1);
     }
 
-    // This machine's table: "/" is always there, first.
+    // This machine's table gives what its text gives, "/" first. Where it
+    // can, the test adds a volume of its own (a bind mount in a private mount
+    // namespace), so that a table read wrongly or not at all cannot pass for
+    // a machine whose only volume is "/".
     void systemVolumes() {
+        ScratchFolder s;
+        s.AddFolder("from");
+        s.AddFolder("onto");
+        const std::string onto = s / "onto";
+        const bool bound = unshare(CLONE_NEWNS) == 0 &&
+                           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                           mount((s / "from").c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        const auto unbind = qScopeGuard([&] {
+            if (bound)
+                umount(onto.c_str());
+        });
+        const std::string text = testsupport::ReadFile("/proc/self/mountinfo");
+        QVERIFY(text != "<missing>" && !text.empty());
+
         const std::vector<platform::Volume> volumes = platform::SystemVolumes();
+        const std::vector<platform::Volume> expected =
+            platform::ReadVolumes(text, "/dev/disk/by-label");
+        QCOMPARE(Describe(volumes), Describe(expected));
         QVERIFY(!volumes.empty());
         QCOMPARE(volumes[0].mountPath, std::string("/"));
+        if (expected.size() < 2)
+            qInfo("only \"/\" to compare: %s", bound ? "the scratch folder's file system is left out"
+                                                   : "no private mount namespace");
     }
 };
 

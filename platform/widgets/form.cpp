@@ -72,6 +72,25 @@ private:
     std::optional<int> height_;
 };
 
+// The outer width, and the outer height when one is given; without a height
+// the client height stays, and so does a height still pending from before.
+void ResizeOuter(QWidget* window, int width, std::optional<int> height) {
+    if (HasFrame(window)) {
+        if (PendingOuterSize* pending = PendingOuterSize::Of(window)) {
+            pending->SetWidth(std::nullopt);
+            if (height)
+                pending->SetHeight(std::nullopt);
+        }
+    } else {
+        PendingOuterSize* pending = PendingOuterSize::For(window);
+        pending->SetWidth(width);
+        if (height)
+            pending->SetHeight(height);
+    }
+    const QSize frame = FrameSize(window);
+    window->resize(width - frame.width(), height ? *height - frame.height() : window->height());
+}
+
 } // namespace
 
 void ApplyFormFont(QApplication& app) {
@@ -96,28 +115,11 @@ void PrepareForm(QWidget* form, int left, int top) {
 }
 
 void SetOuterWidth(QWidget* window, int width) {
-    if (HasFrame(window)) {
-        if (PendingOuterSize* pending = PendingOuterSize::Of(window))
-            pending->SetWidth(std::nullopt);
-    } else {
-        PendingOuterSize::For(window)->SetWidth(width);
-    }
-    window->resize(width - FrameSize(window).width(), window->height());
+    ResizeOuter(window, width, std::nullopt);
 }
 
 void SetOuterSize(QWidget* window, int width, int height) {
-    if (HasFrame(window)) {
-        if (PendingOuterSize* pending = PendingOuterSize::Of(window)) {
-            pending->SetWidth(std::nullopt);
-            pending->SetHeight(std::nullopt);
-        }
-    } else {
-        PendingOuterSize* pending = PendingOuterSize::For(window);
-        pending->SetWidth(width);
-        pending->SetHeight(height);
-    }
-    const QSize frame = FrameSize(window);
-    window->resize(width - frame.width(), height - frame.height());
+    ResizeOuter(window, width, height);
 }
 
 } // namespace platform

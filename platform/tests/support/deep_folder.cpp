@@ -56,14 +56,22 @@ void RemoveAt(int parent, const std::string& name) {
 
 } // namespace
 
-DeepFolder::DeepFolder(const std::string& base, std::size_t depth) : base_(base) {
-    const std::string name(200, 'd');
-    top_ = name;
+DeepFolder::DeepFolder(const std::string& base, std::size_t length) : base_(base) {
+    if (length < base.size() + 2)
+        throw std::runtime_error("no deep folder of " + std::to_string(length) + " bytes in " + base);
     path_ = base;
     int at = open(base.c_str(), kFolderFlags);
     if (at < 0)
         Fail("open", base);
-    while (path_.size() < depth) {
+    while (path_.size() < length) {
+        // "/" and a name of 200 bytes at most; never leave a single byte,
+        // which a "/" alone would have to fill.
+        std::size_t size = std::min<std::size_t>(200, length - path_.size() - 1);
+        if (length - path_.size() - 1 - size == 1)
+            --size;
+        const std::string name(size, 'd');
+        if (top_.empty())
+            top_ = name;
         if (mkdirat(at, name.c_str(), 0755) != 0)
             Fail("mkdir", path_ + "/" + name);
         const int next = openat(at, name.c_str(), kFolderFlags);

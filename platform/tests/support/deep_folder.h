@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A folder nested so deep that its full path is longer than the system takes
-// in one call (PATH_MAX). It is made, filled, read and removed through folder
-// descriptors, since no path-taking call reaches it. No Qt here.
+// A folder nested so deep that its full path is as long as the system takes
+// in one call (PATH_MAX), or longer. It is made, filled, read and removed
+// through folder descriptors, since no path-taking call reaches it. No Qt here.
 
 #include <string>
 #include <vector>
@@ -11,9 +11,11 @@ namespace testsupport {
 
 class DeepFolder {
 public:
-    /// Nests folders of 200-byte names in `base` until the full path holds at
-    /// least `depth` bytes. Throws std::runtime_error when that fails.
-    DeepFolder(const std::string& base, std::size_t depth);
+    /// Nests folders of 200-byte names in `base` until the full path holds
+    /// exactly `length` bytes, the last name shortened to fit, so that a test
+    /// can stand on either side of a limit. Throws std::runtime_error when
+    /// that fails or `base` is too long already.
+    DeepFolder(const std::string& base, std::size_t length);
     /// Removes the whole chain, whatever was put into it.
     ~DeepFolder();
     DeepFolder(const DeepFolder&) = delete;

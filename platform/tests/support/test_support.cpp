@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -106,9 +107,55 @@ private:
     std::vector<QPointer<QWidget>> handled_;
 };
 
+int g_expectingBoxes = 0;
+
+bool IsModalBox(const QWidget* widget) {
+    return widget->isWindow() && widget->windowModality() != Qt::NonModal &&
+           (qobject_cast<const QMessageBox*>(widget) != nullptr ||
+            qobject_cast<const QDialog*>(widget) != nullptr);
+}
+
+class UnexpectedBoxes : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || g_expectingBoxes > 0 || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!IsModalBox(widget))
+            return false;
+        const SeenBox seen = Describe(widget);
+        const QString what = seen.text.isEmpty() ? seen.title : seen.text;
+        QTest::qFail(qPrintable(QStringLiteral("a box no test expects: \"%1\"").arg(what)),
+                     __FILE__, __LINE__);
+        QPointer<QWidget> target(widget);
+        QTimer::singleShot(0, widget, [target] {
+            if (!target.isNull() && target->isVisible())
+                CloseWithDefault(target.data());
+        });
+        return false;
+    }
+};
+
 } // namespace
 
+ExpectBoxes::ExpectBoxes() {
+    ++g_expectingBoxes;
+}
+
+ExpectBoxes::~ExpectBoxes() {
+    --g_expectingBoxes;
+}
+
+void FailOnUnexpectedBoxes() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(new UnexpectedBoxes(app));
+}
+
 QList<SeenBox> RunClosingBoxes(const std::function<void()>& action) {
+    const ExpectBoxes expected;
     QList<SeenBox> seen;
     BoxWatcher watcher;
     QTimer timer;

@@ -34,6 +34,24 @@ struct SeenBox {
 /// when `action` returns. In the order they appeared.
 QList<SeenBox> RunClosingBoxes(const std::function<void()>& action);
 
+/// While one lives, modal boxes are expected: the test closes them itself
+/// (RunClosingBoxes holds one while its action runs). A modal box that opens
+/// while none lives fails the running test at once, with the box's text, and
+/// is closed with its default button; without this it would wait for a press
+/// until Qt Test's time limit ends the whole program.
+class ExpectBoxes {
+public:
+    ExpectBoxes();
+    ~ExpectBoxes();
+    ExpectBoxes(const ExpectBoxes&) = delete;
+    ExpectBoxes& operator=(const ExpectBoxes&) = delete;
+};
+
+/// Starts the watch for boxes no test expects on the running QApplication.
+/// Every test program that links the test support starts it as its
+/// application is made (fail_on_boxes.cpp); nothing to call by hand.
+void FailOnUnexpectedBoxes();
+
 /// The exit status CTest counts as "skipped" for every test registered with
 /// tidy_add_test.
 constexpr int kSkippedStatus = 77;
