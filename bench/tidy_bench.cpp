@@ -3,12 +3,12 @@
 //
 // Measures the programs side by side with what the system itself needs for
 // the same job, in one run, and prints a Markdown table of medians and ratios:
-//   enter    pairscope entering a folder            vs  readdir + the same sort in process, `ls -1`
-//   execute  digitpeel's "Ausführung"               vs  a renameat2 loop in name order, perl's
-//   rename preview  digitpeel's "Vorschau"                 vs  the stripping rule in a loop
-//   scissors pairscope's cut                        vs  the cut rule in a loop
-//   start    each program up to its first window    vs  a bare Qt window with one label, and
-//   without memory   peak memory with the folder shown, less the same program on an empty folder;
+//   enter    pairscope entering a folder          vs  readdir + the same sort in process, `ls -1`
+//   execute  digitpeel's "Ausführung"             vs  a renameat2 loop in name order, perl's rename
+//   preview  digitpeel's "Vorschau"               vs  the stripping rule in a loop
+//   scissors pairscope's cut                      vs  the cut rule in a loop
+//   start    each program up to its first window  vs  a bare Qt window with one label, and without
+//   memory   peak memory with the folder shown, less the same program on an empty folder;
 //            for digitpeel also what "Ausführung" adds to the idle window
 // The window operations run in drivers (bench_pairscope, bench_digitpeel) on
 // the offscreen platform; start and memory are real processes on the X
@@ -17,7 +17,9 @@
 //
 // Every figure is the median of its runs, program and reference taking turns
 // so that a disturbance on the machine hits both alike; a ratio is the median
-// of the ratios of the runs taken together. Each run's result is checked
+// of the ratios of the runs taken together, printed with the lowest and the
+// highest of them. Given a folder bigger than 100,000 files as well as that
+// one, the table also sets the cost per file on the bigger one against it. Each run's result is checked
 // before its time counts: a program that did less than its reference (fewer
 // rows, fewer lines, no renames, another folder) stops the bench.
 
@@ -217,6 +219,36 @@ public:
         Add({what, what, files, Ms(Median(seconds)), "-", "-", "", false});
     }
 
+    /// Notes the program's median time on a folder of `n` files, so that
+    /// AddGrowth can set the cost per file on a bigger folder against the
+    /// large folder's.
+    void NotePerFile(const std::string& what, std::size_t n, const std::vector<double>& seconds) {
+        perFile_[what][n] = Median(seconds) / static_cast<double>(n);
+    }
+
+    /// For every folder bigger than the large one measured in the same run: the
+    /// cost per file there over the cost per file on the large folder. A step
+    /// that grows faster than the folder (a sort, a layout, a scroll bar)
+    /// shows here.
+    void AddGrowth(double goal) {
+        for (const auto& [what, sizes] : perFile_) {
+            const auto large = sizes.find(kLargeFolder);
+            if (large == sizes.end())
+                continue;
+            for (const auto& [n, cost] : sizes) {
+                if (n <= kLargeFolder)
+                    continue;
+                const double growth = cost / large->second;
+                char program[64], reference[64];
+                std::snprintf(program, sizeof program, "%.3f µs/file", cost * 1e6);
+                std::snprintf(reference, sizeof reference, "at %s: %.3f µs/file",
+                              Grouped(kLargeFolder).c_str(), large->second * 1e6);
+                Add({"growth " + what, what + ": cost per file", Grouped(n), program, reference,
+                     Ratio(growth), "≤ " + Ratio(goal), growth > goal});
+            }
+        }
+    }
+
     void Print() {
         std::map<std::string, std::size_t> firstSeen;
         for (const Row& row : rows_)
@@ -243,6 +275,7 @@ private:
     }
 
     std::vector<Row> rows_;
+    std::map<std::string, std::map<std::size_t, double>> perFile_;
 };
 
 // ---------------------------------------------------------------------------
@@ -584,6 +617,7 @@ void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std:
     b.table.AddTimes("pairscope: enter the folder", Grouped(n), program.total,
                      "readdir + sort in process", readdirTimes, GoalAtLarge(n, 1.5),
                      program.faults);
+    b.table.NotePerFile("pairscope: enter the folder", n, program.total);
     b.table.AddTimes("pairscope: enter the folder", Grouped(n), program.total, "`ls -1`", lsTimes,
                      0);
 }
@@ -650,6 +684,7 @@ void MeasureExecute(Bench& b, std::size_t n, const std::string& warm) {
     const std::string files = Grouped(n);
     b.table.AddTimes("digitpeel: Ausführung, renames and lines on screen", files, program.total,
                      "renameat2 loop in name order", loop, GoalAtLarge(n, 1.05), program.faults);
+    b.table.NotePerFile("digitpeel: Ausführung", n, program.total);
     b.table.AddTimes("digitpeel: Ausführung, handler alone", files, program.handler,
                      "renameat2 loop in name order", loop, 0);
     b.table.AddTimes("digitpeel: Ausführung, renames and lines on screen", files, program.total,
@@ -659,8 +694,38 @@ void MeasureExecute(Bench& b, std::size_t n, const std::string& warm) {
     b.table.AddAlone("perl `rename`: start, no names", files, perlStart);
 }
 
-void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
+// The rule loops run once each in a fresh process of their own, as each
+// program run does: run again and again in one process, a loop would find
+// the memory, and the pages behind it, that its previous run had just given
+// up, and measure warmer than any program can be.
+//   tidy_bench --rule-loop preview|cut FOLDER
+// lists FOLDER (before the clock), runs the loop once and prints its seconds
+// and how many texts it changed.
+int RuleLoopChild(const std::string& what, const std::string& folder) {
     const std::vector<std::string> names = ListedFiles(folder);
+    std::size_t changed = 0;
+    double seconds = 0;
+    if (what == "preview")
+        seconds = StripRuleLoop(names, changed);
+    else if (what == "cut")
+        seconds = CutRuleLoop(PairLefts(names), changed);
+    else
+        return 2;
+    std::printf("%.9f %zu\n", seconds, changed);
+    return 0;
+}
+
+double RuleLoop(const Bench& b, const std::string& what, const std::string& folder,
+                std::size_t& changed) {
+    const std::vector<double> figures =
+        Numbers(b.Run(Child{{b.Bin("tidy_bench"), "--rule-loop", what, folder}, b.o.work}).out);
+    if (figures.size() != 2)
+        Wrong("the " + what + " rule loop printed no count");
+    changed = static_cast<std::size_t>(figures[1]);
+    return figures[0];
+}
+
+void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
     DriverTimes program;
     std::vector<double> reference;
     for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
@@ -668,12 +733,13 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
         Expect("digitpeel's Vorschau", "memo lines", run.results[0], static_cast<long>(n));
         program.Add(run);
         std::size_t changed = 0;
-        reference.push_back(StripRuleLoop(names, changed));
+        reference.push_back(RuleLoop(b, "preview", folder, changed));
         if (changed == 0)
             Wrong("the rule loop changed no name");
     }
     b.table.AddTimes("digitpeel: Vorschau, lines on screen", Grouped(n), program.total, "rule loop",
                      reference, GoalAtLarge(n, 1.5), program.faults);
+    b.table.NotePerFile("digitpeel: Vorschau", n, program.total);
     b.table.AddTimes("digitpeel: Vorschau, handler alone", Grouped(n), program.handler, "rule loop",
                      reference, 0);
 }
@@ -692,7 +758,7 @@ void MeasureScissors(Bench& b, std::size_t n, const std::string& folder, const s
                static_cast<long>(expectedChanged));
         program.Add(run);
         std::size_t changed = 0;
-        reference.push_back(CutRuleLoop(lefts, changed));
+        reference.push_back(RuleLoop(b, "cut", folder, changed));
         Expect("the cut loop", "changed texts", static_cast<long>(changed),
                static_cast<long>(expectedChanged));
     }
@@ -884,6 +950,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--rule-loop") == 0)
+        return RuleLoopChild(argv[2], argv[3]);
     Bench b;
     if (!ParseOptions(argc, argv, b.o)) {
         std::fprintf(stderr, "usage: tidy_bench [--sizes N,N,...] [--reps N] [--reps-large N] "
@@ -949,6 +1017,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    b.table.AddGrowth(1.2);
     PrintMachine(qt);
     b.table.Print();
     return 0;

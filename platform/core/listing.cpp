@@ -117,6 +117,21 @@ void AddKeyed(KeyedNames& names, std::string_view name) {
     names.push_back({LowerEight(EightAt(name, 0)), name});
 }
 
+// How many entries a folder can hold at most, judged by its size: on the
+// usual file systems an entry takes at least 12 bytes of it (ext4's smallest
+// record; tmpfs counts 20 an entry). Reserving that much up front spares a
+// big folder's index the copies of growing, which would touch megabytes of
+// fresh memory; what is reserved and never touched costs no page. Capped, so
+// that a file system reporting a huge size reserves no absurd amount.
+std::size_t EntriesAtMost(int fd) {
+    constexpr std::size_t kMinEntryBytes = 12;
+    constexpr std::size_t kCap = std::size_t{1} << 22;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size <= 0)
+        return 0;
+    return std::min(static_cast<std::size_t>(st.st_size) / kMinEntryBytes, kCap);
+}
+
 std::vector<std::string> SortedNames(KeyedNames& keyed) {
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         return a.key != b.key ? a.key < b.key : LessIgnoringCase(a.name, b.name);
@@ -179,6 +194,7 @@ FolderListing ListFolder(const OpenFolder& folder) {
     const auto next = g_readdir.load(std::memory_order_relaxed);
     NameStore store;
     KeyedNames files, folders;
+    files.reserve(EntriesAtMost(fd));
     for (;;) {
         errno = 0;
         const dirent* entry = next(dir);
