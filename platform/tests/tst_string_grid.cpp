@@ -814,19 +814,32 @@ private slots:
             << Steps([=](StringGrid& g) { g.EditCell(0, 5, setTo("")); })
             << Steps([](StringGrid& g) { g.SetCell(0, 5, ""); }) << 0;
         // Every shown row, those never written included; once told.
-        QTest::newRow("a whole column") << Steps([](StringGrid& g) {
-            g.SetCell(1, 7, "ahead");
-            g.EditColumn(1, [](std::string& cell) {
-                if (cell == "b2")
-                    return false;
-                cell += "+";
-                return true;
-            });
-        }) << Steps([](StringGrid& g) {
-            g.SetCell(1, 7, "ahead");
-            for (int r : {0, 1, 3, 4, 5})
-                g.SetCell(1, r, g.Cell(1, r) + "+");
-        }) << 1;
+        const auto plusButB2 = [](std::string& cell) {
+            if (cell == "b2")
+                return false;
+            cell += "+";
+            return true;
+        };
+        QTest::newRow("a whole column")
+            << Steps([=](StringGrid& g) { g.EditColumn(1, plusButB2); })
+            << Steps([](StringGrid& g) {
+                   for (int r : {0, 1, 3, 4, 5})
+                       g.SetCell(1, r, g.Cell(1, r) + "+");
+               })
+            << 1;
+        QTest::newRow("a whole column, not a cell past the rows")
+            << Steps([=](StringGrid& g) {
+                   g.SetCell(1, 7, "ahead");
+                   g.EditColumn(1, plusButB2);
+                   g.SetRowCount(8);
+               })
+            << Steps([](StringGrid& g) {
+                   for (int r : {0, 1, 3, 4, 5})
+                       g.SetCell(1, r, g.Cell(1, r) + "+");
+                   g.SetCell(1, 7, "ahead");
+                   g.SetRowCount(8);
+               })
+            << 1;
         QTest::newRow("a cell past the rows, reached later") << Steps([=](StringGrid& g) {
             g.EditCell(0, 8, setTo("ahead"));
             g.SetRowCount(9);
