@@ -800,10 +800,15 @@ struct PairscopeCopy {
     std::string Shown() const { return platform::IniFile(Ini()).ReadString("Start", "Path", ""); }
 };
 
+// `files`: how many files the program shows; the meter waits a minute, and a
+// millisecond more for each file (a million files take many seconds to list,
+// and many more to rename), before it gives the program up.
 Child Meter(const Bench& b, const std::vector<std::string>& program, const std::string& cwd,
-            const std::vector<std::string>& options) {
+            const std::vector<std::string>& options, std::size_t files = 0) {
     Child child{{b.Bin("bench_start_meter")}, b.o.work};
     child.argv.insert(child.argv.end(), options.begin(), options.end());
+    child.argv.insert(child.argv.end(),
+                      {"--timeout", std::to_string(60 + static_cast<double>(files) / 1000)});
     child.argv.insert(child.argv.end(), {"--cwd", cwd, "--"});
     child.argv.insert(child.argv.end(), program.begin(), program.end());
     child.env["QT_QPA_PLATFORM"] = "xcb";
@@ -840,10 +845,10 @@ void MeasureStart(Bench& b, const PairscopeCopy& pairscope, const std::string& e
 // Peak memory of pairscope showing `folder`, closed afterwards: what it
 // stores on closing is the folder it showed, which must be the one asked for.
 double PairscopePeak(const Bench& b, const PairscopeCopy& pairscope, const std::string& folder,
-                     const std::string& cwd) {
+                     const std::string& cwd, std::size_t files) {
     pairscope.Show(folder);
     const double peak =
-        Numbers(b.Run(Meter(b, {pairscope.exe}, cwd, {"--hwm", "--close"})).out).at(1);
+        Numbers(b.Run(Meter(b, {pairscope.exe}, cwd, {"--hwm", "--close"}, files)).out).at(1);
     if (pairscope.Shown() != folder)
         Wrong("pairscope showed " + pairscope.Shown() + " instead of " + folder);
     return peak;
@@ -855,8 +860,8 @@ void MeasureMemory(Bench& b, std::size_t n, const std::string& folder, const std
         const PairscopeCopy pairscope(b);
         std::vector<double> emptyPeaks, fullPeaks;
         for (int rep = 0; rep < reps; ++rep) {
-            emptyPeaks.push_back(PairscopePeak(b, pairscope, empty, empty));
-            fullPeaks.push_back(PairscopePeak(b, pairscope, folder, empty));
+            emptyPeaks.push_back(PairscopePeak(b, pairscope, empty, empty, 0));
+            fullPeaks.push_back(PairscopePeak(b, pairscope, folder, empty, n));
         }
         b.table.AddMemory("pairscope: peak memory, folder shown", "empty folder", n, fullPeaks,
                           emptyPeaks, GoalAtLarge(n, 300));
@@ -872,7 +877,7 @@ void MeasureMemory(Bench& b, std::size_t n, const std::string& folder, const std
             Numbers(b.Run(Meter(b, {b.Bin("digitpeel")}, empty, {"--hwm"})).out).at(1));
         MakeFreshCollection(fresh, n);
         const std::vector<double> figures =
-            Numbers(b.Run(Meter(b, {b.Bin("digitpeel")}, fresh, {"--click", kExecuteButton})).out);
+            Numbers(b.Run(Meter(b, {b.Bin("digitpeel")}, fresh, {"--click", kExecuteButton}, n)).out);
         if (figures.size() != 3)
             Wrong("bench_start_meter printed no peak after the click");
         CheckRenamed("digitpeel's Ausführung on the screen", fresh, expected);
