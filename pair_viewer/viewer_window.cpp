@@ -14,7 +14,6 @@
 
 #include <QCloseEvent>
 
-#include <functional>
 #include <string>
 #include <utility>
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
-#include <string_view>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
