@@ -463,7 +463,8 @@ std::uint64_t SortKey(std::string_view name) {
 // back into blocks reserved in huge pages (no allocation of their own, a page
 // fault per 2 MiB), and are sorted as views carrying an integer key of their
 // first eight bytes, so that nearly every comparison is one integer
-// comparison and a step moves 24 bytes, not a string. Returns the seconds;
+// comparison and a step moves 24 bytes, not a string; the views' index is
+// reserved from the folder's size at once. Returns the seconds;
 // `count` gets the names found.
 double ReaddirSorted(const std::string& folder, std::size_t& count) {
     struct Keyed {
@@ -478,6 +479,11 @@ double ReaddirSorted(const std::string& folder, std::size_t& count) {
     char* free = nullptr;
     std::size_t left = 0;
     std::vector<Keyed, platform::BulkAllocator<Keyed>> names;
+    // Room for as many entries as the folder's size can hold (12 bytes at
+    // least each), so that the index never grows by copying.
+    struct stat st;
+    if (fstat(dirfd(dir), &st) == 0 && st.st_size > 0)
+        names.reserve(static_cast<std::size_t>(st.st_size) / 12);
     while (const dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
