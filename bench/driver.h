@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <sys/resource.h>
 
 namespace bench {
 
@@ -31,7 +32,14 @@ inline void Settle() {
 struct Timing {
     double total = 0;   ///< seconds until the result is on the screen
     double handler = 0; ///< of which the handler itself, before the event loop's share
+    long faults = 0;    ///< page faults on the way (a fresh page costs microseconds)
 };
+
+inline long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 /// Runs `action`, settles, and returns the seconds both took. Kept out of
 /// line so that a profile can be limited to it:
@@ -39,19 +47,21 @@ struct Timing {
 template <class Action> [[gnu::noinline]] Timing Timed(Action&& action) {
     using Clock = std::chrono::steady_clock;
     const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const long faults = PageFaults();
     const Clock::time_point start = Clock::now();
     action();
     const Clock::time_point handled = Clock::now();
     Settle();
-    return {seconds(Clock::now() - start), seconds(handled - start)};
+    const Clock::time_point done = Clock::now();
+    return {seconds(done - start), seconds(handled - start), PageFaults() - faults};
 }
 
 /// Prints the figures the way tidy_bench reads them, on one line: total and
-/// handler in seconds, then the counts that tell what the operation left
-/// behind (rows, lines, changed cells), which tidy_bench checks before it
-/// takes the times.
+/// handler in seconds, the page faults, then the counts that tell what the
+/// operation left behind (rows, lines, changed cells), which tidy_bench checks
+/// before it takes the times.
 inline int Report(Timing timing, std::initializer_list<long> results) {
-    std::printf("%.9f %.9f", timing.total, timing.handler);
+    std::printf("%.9f %.9f %ld", timing.total, timing.handler, timing.faults);
     for (long result : results)
         std::printf(" %ld", result);
     std::printf("\n");

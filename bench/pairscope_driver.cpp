@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     platform::StringGrid& grid = *form.gitter;
     if (mode == "enter") {
         const bench::Timing timing = bench::Timed([&] { form.Dirlist->SetDirectory(folder); });
-        return bench::Report(timing, {grid.RowCount(), 0});
+        return bench::Report(timing, {grid.RowCount()});
     }
 
     form.cut->SetBytes(argv[4]);

@@ -3,12 +3,12 @@
 //
 // Measures the programs side by side with what the system itself needs for
 // the same job, in one run, and prints a Markdown table of medians and ratios:
-//   enter    pairscope entering a folder            vs  readdir + the same sort in process, `ls -1`
-//   execute  digitpeel's "Ausführung"               vs  a renameat2 loop in name order, perl's
-//   rename preview  digitpeel's "Vorschau"                 vs  the stripping rule in a loop
-//   scissors pairscope's cut                        vs  the cut rule in a loop
-//   start    each program up to its first window    vs  a bare Qt window with one label, and
-//   without memory   peak memory with the folder shown, less the same program on an empty folder;
+//   enter    pairscope entering a folder          vs  readdir + the same sort in process, `ls -1`
+//   execute  digitpeel's "Ausführung"             vs  a renameat2 loop in name order, perl's rename
+//   preview  digitpeel's "Vorschau"               vs  the stripping rule in a loop
+//   scissors pairscope's cut                      vs  the cut rule in a loop
+//   start    each program up to its first window  vs  a bare Qt window with one label, and without
+//   memory   peak memory with the folder shown, less the same program on an empty folder;
 //            for digitpeel also what "Ausführung" adds to the idle window
 // The window operations run in drivers (bench_pairscope, bench_digitpeel) on
 // the offscreen platform; start and memory are real processes on the X
@@ -17,12 +17,15 @@
 //
 // Every figure is the median of its runs, program and reference taking turns
 // so that a disturbance on the machine hits both alike; a ratio is the median
-// of the ratios of the runs taken together. Each run's result is checked
+// of the ratios of the runs taken together, printed with the lowest and the
+// highest of them. Given a folder bigger than 100,000 files as well as that
+// one, the table also sets the cost per file on the bigger one against it. Each run's result is checked
 // before its time counts: a program that did less than its reference (fewer
 // rows, fewer lines, no renames, another folder) stops the bench.
 
 #include "collection.h"
 #include "pair_table.h"
+#include "platform/core/bulk_memory.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/listing.h"
 #include "platform/core/process.h"
@@ -32,6 +35,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +48,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -133,9 +138,13 @@ std::string Grouped(std::size_t n) {
     return digits;
 }
 
-// The median of the runs' ratios, each run's program over the same run's
-// reference.
-double PairedRatio(const std::vector<double>& program, const std::vector<double>& reference) {
+// The runs' ratios, each run's program over the same run's reference: their
+// median, and the lowest and highest as the spread.
+struct Spread {
+    double median = 0, lowest = 0, highest = 0;
+};
+
+Spread PairedRatio(const std::vector<double>& program, const std::vector<double>& reference) {
     if (program.size() != reference.size())
         Wrong("program and reference ran a different number of times");
     std::vector<double> ratios;
@@ -143,21 +152,43 @@ double PairedRatio(const std::vector<double>& program, const std::vector<double>
         if (reference[i] > 0)
             ratios.push_back(program[i] / reference[i]);
     }
-    return Median(ratios);
+    if (ratios.empty())
+        return {};
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    return {Median(ratios), *lowest, *highest};
+}
+
+// "1.04x (0.98-1.11)": the median with the spread of the runs.
+std::string RatioWithSpread(const Spread& spread) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2fx (%.2f-%.2f)", spread.median, spread.lowest,
+                  spread.highest);
+    return text;
+}
+
+std::string Faults(const std::vector<double>& faults) {
+    return faults.empty() ? "" : ", " + Grouped(static_cast<std::size_t>(Median(faults))) + " faults";
 }
 
 class Table {
 public:
+    /// `faults` (optional) are the program's page faults in each run.
     void AddTimes(const std::string& what, const std::string& files,
                   const std::vector<double>& program, const std::string& refName,
-                  const std::vector<double>& reference, double goal) {
-        const double ratio = PairedRatio(program, reference);
-        Row row{
-            what + refName, what, files, Ms(Median(program)), refName + " " + Ms(Median(reference)),
-            Ratio(ratio),   "",   false};
+                  const std::vector<double>& reference, double goal,
+                  const std::vector<double>& faults = {}) {
+        const Spread ratio = PairedRatio(program, reference);
+        Row row{what + refName,
+                what,
+                files,
+                Ms(Median(program)) + Faults(faults),
+                refName + " " + Ms(Median(reference)),
+                RatioWithSpread(ratio),
+                "",
+                false};
         if (goal > 0) {
             row.goal = "≤ " + Ratio(goal);
-            row.missed = ratio > goal;
+            row.missed = ratio.median > goal;
         }
         Add(row);
     }
@@ -188,6 +219,36 @@ public:
         Add({what, what, files, Ms(Median(seconds)), "-", "-", "", false});
     }
 
+    /// Notes the program's median time on a folder of `n` files, so that
+    /// AddGrowth can set the cost per file on a bigger folder against the
+    /// large folder's.
+    void NotePerFile(const std::string& what, std::size_t n, const std::vector<double>& seconds) {
+        perFile_[what][n] = Median(seconds) / static_cast<double>(n);
+    }
+
+    /// For every folder bigger than the large one measured in the same run: the
+    /// cost per file there over the cost per file on the large folder. A step
+    /// that grows faster than the folder (a sort, a layout, a scroll bar)
+    /// shows here.
+    void AddGrowth(double goal) {
+        for (const auto& [what, sizes] : perFile_) {
+            const auto large = sizes.find(kLargeFolder);
+            if (large == sizes.end())
+                continue;
+            for (const auto& [n, cost] : sizes) {
+                if (n <= kLargeFolder)
+                    continue;
+                const double growth = cost / large->second;
+                char program[64], reference[64];
+                std::snprintf(program, sizeof program, "%.3f µs/file", cost * 1e6);
+                std::snprintf(reference, sizeof reference, "at %s: %.3f µs/file",
+                              Grouped(kLargeFolder).c_str(), large->second * 1e6);
+                Add({"growth " + what, what + ": cost per file", Grouped(n), program, reference,
+                     Ratio(growth), "≤ " + Ratio(goal), growth > goal});
+            }
+        }
+    }
+
     void Print() {
         std::map<std::string, std::size_t> firstSeen;
         for (const Row& row : rows_)
@@ -214,6 +275,7 @@ private:
     }
 
     std::vector<Row> rows_;
+    std::map<std::string, std::map<std::size_t, double>> perFile_;
 };
 
 // ---------------------------------------------------------------------------
@@ -331,6 +393,7 @@ std::vector<double> Numbers(const std::string& out) {
 struct DriverRun {
     double total = 0;   ///< until the result is on the (offscreen) screen
     double handler = 0; ///< of which the handler, before the event loop took over
+    long faults = 0;    ///< page faults in the process meanwhile
     std::vector<long> results;
 };
 
@@ -338,11 +401,11 @@ DriverRun Driver(const Bench& b, const std::vector<std::string>& args, std::size
     Child child{args, b.o.work};
     child.env["QT_QPA_PLATFORM"] = "offscreen";
     const std::vector<double> figures = Numbers(b.Run(child).out);
-    if (figures.size() != 2 + results)
+    if (figures.size() != 3 + results)
         Wrong(args.front() + " printed " + std::to_string(figures.size()) + " figures, not " +
-              std::to_string(2 + results));
-    DriverRun run{figures[0], figures[1], {}};
-    for (std::size_t i = 2; i < figures.size(); ++i)
+              std::to_string(3 + results));
+    DriverRun run{figures[0], figures[1], static_cast<long>(figures[2]), {}};
+    for (std::size_t i = 3; i < figures.size(); ++i)
         run.results.push_back(static_cast<long>(figures[i]));
     return run;
 }
@@ -355,10 +418,11 @@ void Expect(const std::string& who, const std::string& what, long got, long expe
 
 // The drivers' figures: what the user waits for, and the handler's share.
 struct DriverTimes {
-    std::vector<double> total, handler;
+    std::vector<double> total, handler, faults;
     void Add(const DriverRun& run) {
         total.push_back(run.total);
         handler.push_back(run.handler);
+        faults.push_back(static_cast<double>(run.faults));
     }
 };
 
@@ -368,7 +432,7 @@ struct DriverTimes {
 // The order the folder list shows names in: ASCII letters without case, ties
 // by bytes; the same order as the program's, written here on its own so that
 // the reference does not lean on the code it is measured against.
-bool ListOrder(const std::string& a, const std::string& b) {
+bool ListOrder(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const auto x = static_cast<unsigned char>(platform::AsciiLower(a[i]));
@@ -381,20 +445,63 @@ bool ListOrder(const std::string& a, const std::string& b) {
     return a < b;
 }
 
+// A name's first eight bytes, ASCII letters lowered, as one integer that
+// orders names as ListOrder does as far as it reaches (the first byte in the
+// highest place; a short name is padded with zeros, which no name holds).
+std::uint64_t SortKey(std::string_view name) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        key <<= 8;
+        if (i < name.size())
+            key |= static_cast<unsigned char>(platform::AsciiLower(name[i]));
+    }
+    return key;
+}
+
 // What entering a folder needs at least: read it, keep the names, sort them
-// as the list does. Returns the seconds; `count` gets the names found.
+// as the list does. The best known way on this machine: the names go back to
+// back into blocks reserved in huge pages (no allocation of their own, a page
+// fault per 2 MiB), and are sorted as views carrying an integer key of their
+// first eight bytes, so that nearly every comparison is one integer
+// comparison and a step moves 24 bytes, not a string; the views' index is
+// reserved from the folder's size at once. Returns the seconds;
+// `count` gets the names found.
 double ReaddirSorted(const std::string& folder, std::size_t& count) {
+    struct Keyed {
+        std::uint64_t key;
+        std::string_view name;
+    };
     const Clock::time_point start = Clock::now();
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         Wrong("cannot open " + folder);
-    std::vector<std::string> names;
+    std::vector<platform::BulkBlock> blocks;
+    char* free = nullptr;
+    std::size_t left = 0;
+    std::vector<Keyed, platform::BulkAllocator<Keyed>> names;
+    // Room for as many entries as the folder's size can hold (12 bytes at
+    // least each), so that the index never grows by copying.
+    struct stat st;
+    if (fstat(dirfd(dir), &st) == 0 && st.st_size > 0)
+        names.reserve(static_cast<std::size_t>(st.st_size) / 12);
     while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            names.emplace_back(entry->d_name);
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::size_t size = std::strlen(entry->d_name);
+        if (size > left) {
+            free = blocks.emplace_back(platform::kHugePageBytes).data();
+            left = platform::kHugePageBytes;
+        }
+        std::memcpy(free, entry->d_name, size);
+        const std::string_view name(free, size);
+        free += size;
+        left -= size;
+        names.push_back({SortKey(name), name});
     }
     closedir(dir);
-    std::sort(names.begin(), names.end(), ListOrder);
+    std::sort(names.begin(), names.end(), [](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : ListOrder(a.name, b.name);
+    });
     const double seconds = SecondsSince(start);
     count = names.size();
     return seconds;
@@ -429,12 +536,34 @@ double PerlRename(const Bench& b, const std::string& folder, const std::string& 
     return b.Run(child).seconds;
 }
 
+// The least a preview of the names can do: the rule over each name in one
+// reused buffer, every result appended to one block reserved for all of
+// them, and where each line lies in one reserved index. Block and index are
+// fresh memory in huge pages each run, as a fresh program's are, so that no
+// run finds its pages already touched by an earlier one.
 double StripRuleLoop(const std::vector<std::string>& names, std::size_t& changed) {
+    using Index = std::vector<std::string_view, platform::BulkAllocator<std::string_view>>;
     const Clock::time_point start = Clock::now();
-    std::vector<std::string> lines;
-    lines.reserve(names.size());
+    std::size_t bytes = 0;
     for (const std::string& name : names)
-        lines.push_back(digitpeel::StripLeadingNumber(name));
+        bytes += name.size();
+    const platform::BulkBlock store(std::max<std::size_t>(bytes, 1));
+    Index lines;
+    lines.reserve(names.size());
+    char* free = store.data();
+    const char* const end = free + bytes;
+    std::string line;
+    for (const std::string& name : names) {
+        line.assign(name);
+        line = digitpeel::StripLeadingNumber(std::move(line));
+        // Only a name that strips to nothing comes back longer, with the
+        // error text; the collections hold none.
+        if (line.size() > static_cast<std::size_t>(end - free))
+            Wrong("the rule lengthened " + name);
+        std::memcpy(free, line.data(), line.size());
+        lines.emplace_back(free, line.size());
+        free += line.size();
+    }
     const double seconds = SecondsSince(start);
     changed = 0;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -478,7 +607,7 @@ void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std:
     DriverTimes program;
     std::vector<double> readdirTimes, lsTimes;
     for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
-        const DriverRun run = Driver(b, {b.Bin("bench_pairscope"), "enter", folder, warm}, 2);
+        const DriverRun run = Driver(b, {b.Bin("bench_pairscope"), "enter", folder, warm}, 1);
         Expect("pairscope's enter", "rows", run.results[0], pairs);
         program.Add(run);
 
@@ -492,7 +621,9 @@ void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std:
         lsTimes.push_back(ls.seconds);
     }
     b.table.AddTimes("pairscope: enter the folder", Grouped(n), program.total,
-                     "readdir + sort in process", readdirTimes, GoalAtLarge(n, 1.5));
+                     "readdir + sort in process", readdirTimes, GoalAtLarge(n, 1.5),
+                     program.faults);
+    b.table.NotePerFile("pairscope: enter the folder", n, program.total);
     b.table.AddTimes("pairscope: enter the folder", Grouped(n), program.total, "`ls -1`", lsTimes,
                      0);
 }
@@ -558,7 +689,8 @@ void MeasureExecute(Bench& b, std::size_t n, const std::string& warm) {
         perlWork.push_back(std::max(perl[i] - perlStart[i], 1e-9));
     const std::string files = Grouped(n);
     b.table.AddTimes("digitpeel: Ausführung, renames and lines on screen", files, program.total,
-                     "renameat2 loop in name order", loop, GoalAtLarge(n, 1.05));
+                     "renameat2 loop in name order", loop, GoalAtLarge(n, 1.05), program.faults);
+    b.table.NotePerFile("digitpeel: Ausführung", n, program.total);
     b.table.AddTimes("digitpeel: Ausführung, handler alone", files, program.handler,
                      "renameat2 loop in name order", loop, 0);
     b.table.AddTimes("digitpeel: Ausführung, renames and lines on screen", files, program.total,
@@ -568,8 +700,38 @@ void MeasureExecute(Bench& b, std::size_t n, const std::string& warm) {
     b.table.AddAlone("perl `rename`: start, no names", files, perlStart);
 }
 
-void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
+// The rule loops run once each in a fresh process of their own, as each
+// program run does: run again and again in one process, a loop would find
+// the memory, and the pages behind it, that its previous run had just given
+// up, and measure warmer than any program can be.
+//   tidy_bench --rule-loop preview|cut FOLDER
+// lists FOLDER (before the clock), runs the loop once and prints its seconds
+// and how many texts it changed.
+int RuleLoopChild(const std::string& what, const std::string& folder) {
     const std::vector<std::string> names = ListedFiles(folder);
+    std::size_t changed = 0;
+    double seconds = 0;
+    if (what == "preview")
+        seconds = StripRuleLoop(names, changed);
+    else if (what == "cut")
+        seconds = CutRuleLoop(PairLefts(names), changed);
+    else
+        return 2;
+    std::printf("%.9f %zu\n", seconds, changed);
+    return 0;
+}
+
+double RuleLoop(const Bench& b, const std::string& what, const std::string& folder,
+                std::size_t& changed) {
+    const std::vector<double> figures =
+        Numbers(b.Run(Child{{b.Bin("tidy_bench"), "--rule-loop", what, folder}, b.o.work}).out);
+    if (figures.size() != 2)
+        Wrong("the " + what + " rule loop printed no count");
+    changed = static_cast<std::size_t>(figures[1]);
+    return figures[0];
+}
+
+void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
     DriverTimes program;
     std::vector<double> reference;
     for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
@@ -577,12 +739,13 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
         Expect("digitpeel's Vorschau", "memo lines", run.results[0], static_cast<long>(n));
         program.Add(run);
         std::size_t changed = 0;
-        reference.push_back(StripRuleLoop(names, changed));
+        reference.push_back(RuleLoop(b, "preview", folder, changed));
         if (changed == 0)
             Wrong("the rule loop changed no name");
     }
     b.table.AddTimes("digitpeel: Vorschau, lines on screen", Grouped(n), program.total, "rule loop",
-                     reference, GoalAtLarge(n, 1.5));
+                     reference, GoalAtLarge(n, 1.5), program.faults);
+    b.table.NotePerFile("digitpeel: Vorschau", n, program.total);
     b.table.AddTimes("digitpeel: Vorschau, handler alone", Grouped(n), program.handler, "rule loop",
                      reference, 0);
 }
@@ -601,13 +764,13 @@ void MeasureScissors(Bench& b, std::size_t n, const std::string& folder, const s
                static_cast<long>(expectedChanged));
         program.Add(run);
         std::size_t changed = 0;
-        reference.push_back(CutRuleLoop(lefts, changed));
+        reference.push_back(RuleLoop(b, "cut", folder, changed));
         Expect("the cut loop", "changed texts", static_cast<long>(changed),
                static_cast<long>(expectedChanged));
     }
     b.table.AddTimes("pairscope: cut \"" + std::string(kCutText) + "\" from every row",
                      Grouped(n) + " (" + Grouped(lefts.size()) + " rows)", program.total,
-                     "rule loop", reference, GoalAtLarge(n, 3));
+                     "rule loop", reference, GoalAtLarge(n, 2), program.faults);
 }
 
 // pairscope keeps its start folder beside its executable, so it runs from a
@@ -643,10 +806,15 @@ struct PairscopeCopy {
     std::string Shown() const { return platform::IniFile(Ini()).ReadString("Start", "Path", ""); }
 };
 
+// `files`: how many files the program shows; the meter waits a minute, and a
+// millisecond more for each file (a million files take many seconds to list,
+// and many more to rename), before it gives the program up.
 Child Meter(const Bench& b, const std::vector<std::string>& program, const std::string& cwd,
-            const std::vector<std::string>& options) {
+            const std::vector<std::string>& options, std::size_t files = 0) {
     Child child{{b.Bin("bench_start_meter")}, b.o.work};
     child.argv.insert(child.argv.end(), options.begin(), options.end());
+    child.argv.insert(child.argv.end(),
+                      {"--timeout", std::to_string(60 + static_cast<double>(files) / 1000)});
     child.argv.insert(child.argv.end(), {"--cwd", cwd, "--"});
     child.argv.insert(child.argv.end(), program.begin(), program.end());
     child.env["QT_QPA_PLATFORM"] = "xcb";
@@ -683,10 +851,10 @@ void MeasureStart(Bench& b, const PairscopeCopy& pairscope, const std::string& e
 // Peak memory of pairscope showing `folder`, closed afterwards: what it
 // stores on closing is the folder it showed, which must be the one asked for.
 double PairscopePeak(const Bench& b, const PairscopeCopy& pairscope, const std::string& folder,
-                     const std::string& cwd) {
+                     const std::string& cwd, std::size_t files) {
     pairscope.Show(folder);
     const double peak =
-        Numbers(b.Run(Meter(b, {pairscope.exe}, cwd, {"--hwm", "--close"})).out).at(1);
+        Numbers(b.Run(Meter(b, {pairscope.exe}, cwd, {"--hwm", "--close"}, files)).out).at(1);
     if (pairscope.Shown() != folder)
         Wrong("pairscope showed " + pairscope.Shown() + " instead of " + folder);
     return peak;
@@ -698,8 +866,8 @@ void MeasureMemory(Bench& b, std::size_t n, const std::string& folder, const std
         const PairscopeCopy pairscope(b);
         std::vector<double> emptyPeaks, fullPeaks;
         for (int rep = 0; rep < reps; ++rep) {
-            emptyPeaks.push_back(PairscopePeak(b, pairscope, empty, empty));
-            fullPeaks.push_back(PairscopePeak(b, pairscope, folder, empty));
+            emptyPeaks.push_back(PairscopePeak(b, pairscope, empty, empty, 0));
+            fullPeaks.push_back(PairscopePeak(b, pairscope, folder, empty, n));
         }
         b.table.AddMemory("pairscope: peak memory, folder shown", "empty folder", n, fullPeaks,
                           emptyPeaks, GoalAtLarge(n, 300));
@@ -715,7 +883,7 @@ void MeasureMemory(Bench& b, std::size_t n, const std::string& folder, const std
             Numbers(b.Run(Meter(b, {b.Bin("digitpeel")}, empty, {"--hwm"})).out).at(1));
         MakeFreshCollection(fresh, n);
         const std::vector<double> figures =
-            Numbers(b.Run(Meter(b, {b.Bin("digitpeel")}, fresh, {"--click", kExecuteButton})).out);
+            Numbers(b.Run(Meter(b, {b.Bin("digitpeel")}, fresh, {"--click", kExecuteButton}, n)).out);
         if (figures.size() != 3)
             Wrong("bench_start_meter printed no peak after the click");
         CheckRenamed("digitpeel's Ausführung on the screen", fresh, expected);
@@ -793,6 +961,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--rule-loop") == 0)
+        return RuleLoopChild(argv[2], argv[3]);
     Bench b;
     if (!ParseOptions(argc, argv, b.o)) {
         std::fprintf(stderr, "usage: tidy_bench [--sizes N,N,...] [--reps N] [--reps-large N] "
@@ -858,6 +1028,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    b.table.AddGrowth(1.2);
     PrintMachine(qt);
     b.table.Print();
     return 0;

@@ -14,7 +14,6 @@
 
 #include <QCloseEvent>
 
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -91,11 +90,14 @@ void TForm1::vorschauClick() {
             // The view hears of the rows once, not at every one of 100,000 steps.
             const platform::StringGrid::Batch batch(*gitter);
             gitter->SetRowCount(0);
+            const std::vector<std::string>& names = Filelist->Items();
+            // At most one row a name.
+            gitter->ReserveRows(static_cast<int>(names.size()));
             gitter->SetColWidth(0, kLeftColWidth);
             gitter->SetColWidth(1, kRightColWidth);
             int r = 0;
             // The grid takes each row's texts over: a row costs its split, no copy.
-            layout = BuildPairTable(Filelist->Items(), [&](PairRow&& row) {
+            layout = BuildPairTable(names, [&](PairRow&& row) {
                 gitter->SetCell(0, r, std::move(row.Left));
                 gitter->SetCell(1, r, std::move(row.Right));
                 ++r;
@@ -157,16 +159,10 @@ void TForm1::BitBtn3Click() {
 
 void TForm1::SpeedButton1Click() {
     platform::Dispatch([&] {
-        const int rows = gitter->RowCount();
         const std::string text = cut->Bytes();
-        const platform::StringGrid::Batch batch(*gitter);
         // Cut where the texts are stored: a table of 100,000 rows costs the
         // rule and no copy of a text.
-        const std::function<bool(std::string&)> cutOnce = [&](std::string& left) {
-            return RemoveCutText(left, text);
-        };
-        for (int r = 0; r < rows; ++r)
-            gitter->EditCell(0, r, cutOnce);
+        gitter->EditColumn(0, [&](std::string& left) { return RemoveCutText(left, text); });
     });
 }
 

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/listing.h"
 
+#include "platform/core/bulk_memory.h"
 #include "platform/core/text.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,27 +20,127 @@ namespace platform {
 
 namespace {
 
+// AsciiLower on eight bytes at once: each byte 'A'..'Z' gains 0x20, every
+// other byte stays (bytes above 127 included, whatever their low seven bits).
+std::uint64_t LowerEight(std::uint64_t bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x80 * kOnes;
+    const std::uint64_t low7 = bytes & (0x7F * kOnes);
+    // The high bit of each byte: its low seven bits are >= 'A', and > 'Z'.
+    // No byte carries into the next, since each sum stays below 0x100.
+    const std::uint64_t fromA = low7 + (0x80 - 'A') * kOnes;
+    const std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * kOnes;
+    const std::uint64_t upper = fromA & ~pastZ & ~bytes & kHigh;
+    return bytes | (upper >> 2);
+}
+
+// Eight bytes of `s` from `at` (fewer at its end, the rest zero), the first in
+// the highest place, so that integers compare as the bytes do.
+std::uint64_t EightAt(std::string_view s, std::size_t at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, s.data() + at, std::min<std::size_t>(8, s.size() - at));
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
 // Case-insensitive for ASCII letters only: other bytes (and so every byte of a
 // multi-byte sequence) compare as they are, which keeps the order total and
 // independent of the locale. Names equal but for case fall back to their raw
-// bytes, so "a" and "A" always come out in the same order.
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
+// bytes, so "a" and "A" always come out in the same order. Compares eight
+// bytes a step: a sort of 100,000 names calls this nearly two million times.
+bool LessIgnoringCase(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = static_cast<unsigned char>(AsciiLower(a[i]));
-        const unsigned char y = static_cast<unsigned char>(AsciiLower(b[i]));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t x = EightAt(a, i);
+        const std::uint64_t y = EightAt(b, i);
+        if (x == y)
+            continue;
+        const std::uint64_t lowerX = LowerEight(x);
+        const std::uint64_t lowerY = LowerEight(y);
+        if (lowerX != lowerY)
+            return lowerX < lowerY;
+    }
+    for (; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
+        const auto y = static_cast<unsigned char>(AsciiLower(b[i]));
         if (x != y)
             return x < y;
     }
     if (a.size() != b.size())
         return a.size() < b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x != y)
-            return x < y;
+    return std::memcmp(a.data(), b.data(), n) < 0;
+}
+
+// The names of one listing, back to back in blocks that never move, so that
+// they are sorted as views: a sort step then moves two words instead of a
+// string, and each string is made once, in its final order, lying in memory
+// in the order the lists are shown and walked. Large blocks come in huge
+// pages; a small folder's names fit in the first, small one.
+class NameStore {
+public:
+    std::string_view Add(const char* name) {
+        const std::size_t size = std::strlen(name);
+        if (size > free_) {
+            const std::size_t usual = blocks_.empty() ? kFirstBlockBytes : kHugePageBytes;
+            const BulkBlock& block = blocks_.emplace_back(std::max(usual, size));
+            at_ = block.data();
+            free_ = block.size();
+        }
+        const std::string_view stored(at_, size);
+        std::memcpy(at_, name, size);
+        at_ += size;
+        free_ -= size;
+        return stored;
     }
-    return false;
+
+private:
+    static constexpr std::size_t kFirstBlockBytes = 16 * 1024;
+    std::vector<BulkBlock> blocks_;
+    char* at_ = nullptr;
+    std::size_t free_ = 0;
+};
+
+// A name with its first eight bytes folded into one integer: names never
+// hold a zero byte, so a shorter name's key is padded below every byte, and
+// keys order names as LessIgnoringCase does as far as they reach. Most
+// comparisons of a sort then end at one integer comparison.
+struct Keyed {
+    std::uint64_t key;
+    std::string_view name;
+};
+
+using KeyedNames = std::vector<Keyed, BulkAllocator<Keyed>>;
+
+void AddKeyed(KeyedNames& names, std::string_view name) {
+    names.push_back({LowerEight(EightAt(name, 0)), name});
+}
+
+// How many entries a folder can hold at most, judged by its size: on the
+// usual file systems an entry takes at least 12 bytes of it (ext4's smallest
+// record; tmpfs counts 20 an entry). Reserving that much up front spares a
+// big folder's index the copies of growing, which would touch megabytes of
+// fresh memory; what is reserved and never touched costs no page. Capped, so
+// that a file system reporting a huge size reserves no absurd amount.
+std::size_t EntriesAtMost(int fd) {
+    constexpr std::size_t kMinEntryBytes = 12;
+    constexpr std::size_t kCap = std::size_t{1} << 22;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size <= 0)
+        return 0;
+    return std::min(static_cast<std::size_t>(st.st_size) / kMinEntryBytes, kCap);
+}
+
+std::vector<std::string> SortedNames(KeyedNames& keyed) {
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : LessIgnoringCase(a.name, b.name);
+    });
+    std::vector<std::string> names;
+    names.reserve(keyed.size());
+    for (const Keyed& entry : keyed)
+        names.emplace_back(entry.name);
+    return names;
 }
 
 // d_type answers for nearly every entry on local file systems; only links and
@@ -87,6 +192,9 @@ FolderListing ListFolder(const OpenFolder& folder) {
         return listing;
     }
     const auto next = g_readdir.load(std::memory_order_relaxed);
+    NameStore store;
+    KeyedNames files, folders;
+    files.reserve(EntriesAtMost(fd));
     for (;;) {
         errno = 0;
         const dirent* entry = next(dir);
@@ -98,14 +206,11 @@ FolderListing ListFolder(const OpenFolder& folder) {
         // "." and ".." are hidden too.
         if (entry->d_name[0] == '.')
             continue;
-        if (IsFolder(fd, *entry))
-            listing.folders.emplace_back(entry->d_name);
-        else
-            listing.files.emplace_back(entry->d_name);
+        AddKeyed(IsFolder(fd, *entry) ? folders : files, store.Add(entry->d_name));
     }
     closedir(dir);
-    std::sort(listing.files.begin(), listing.files.end(), LessIgnoringCase);
-    std::sort(listing.folders.begin(), listing.folders.end(), LessIgnoringCase);
+    listing.files = SortedNames(files);
+    listing.folders = SortedNames(folders);
     return listing;
 }
 

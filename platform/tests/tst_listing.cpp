@@ -68,8 +68,20 @@ private slots:
         QTest::newRow("letters after punctuation") << V{"-x", "0", "_a", "b", "Z"};
         QTest::newRow("prefix first") << V{"a", "A.b", "ab"};
         QTest::newRow("digits by bytes, not by value") << V{"1", "10", "2"};
+        // 0xC1 carries 'A' in its low seven bits: folded, it would pass 0xE0.
         QTest::newRow("high bytes after ASCII, unfolded")
-            << V{"z", "\xC3\x84rger", "\xC3\xA4rger", "\xFF"};
+            << V{"z", "\xC1", "\xC3\x84rger", "\xC3\xA4rger", "\xE0", "\xFF"};
+        // Names alike in their first eight bytes, differing in the next eight.
+        QTest::newRow("long: letters around punctuation")
+            << V{"12345678-x123456", "12345678@1234567", "12345678[1234567", "12345678_a123456",
+                 "12345678`1234567", "12345678b1234567", "12345678Z1234567", "12345678{1234567"};
+        QTest::newRow("long: case-only ties by bytes")
+            << V{"ABCDEFGHIJ", "ABCDEFGHIj", "abcdefghij"};
+        QTest::newRow("long: case differs, a later byte decides")
+            << V{"abcdefghijklmnop0", "ABCDEFGHIJKLMNOP1", "abcdefghijklmnop2"};
+        QTest::newRow("long: prefix first") << V{"abcdefgh", "ABCDEFGH.b", "abcdefghb"};
+        QTest::newRow("long: high bytes unfolded")
+            << V{"abcdefghijklmnoz", "abcdefghijklmno\xC1", "abcdefghijklmno\xE0"};
     }
     void order() {
         QFETCH(std::vector<std::string>, sorted);

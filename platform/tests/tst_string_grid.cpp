@@ -694,6 +694,17 @@ private slots:
                        });
                    g.EditCell(1, 3, [](std::string&) { return false; });
                });
+        QTest::newRow("cut a whole column where it is stored")
+            << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {
+                   g.SetRowCount(8); // rows 6 and 7 never written
+                   g.SetCell(0, 9, "ahead, not shown");
+                   g.EditColumn(0, [](std::string& text) {
+                       if (text.empty() || text[0] == 'a')
+                           return false;
+                       text.erase(0, 1);
+                       return true;
+                   });
+               });
         QTest::newRow("grow, then shrink below the rows shown")
             << 4 << QPoint(0, 3) << Steps([](StringGrid& g) {
                    g.SetCell(1, 1, "changed");
@@ -802,6 +813,33 @@ private slots:
         QTest::newRow("a cell never written stays empty")
             << Steps([=](StringGrid& g) { g.EditCell(0, 5, setTo("")); })
             << Steps([](StringGrid& g) { g.SetCell(0, 5, ""); }) << 0;
+        // Every shown row, those never written included; once told.
+        const auto plusButB2 = [](std::string& cell) {
+            if (cell == "b2")
+                return false;
+            cell += "+";
+            return true;
+        };
+        QTest::newRow("a whole column")
+            << Steps([=](StringGrid& g) { g.EditColumn(1, plusButB2); })
+            << Steps([](StringGrid& g) {
+                   for (int r : {0, 1, 3, 4, 5})
+                       g.SetCell(1, r, g.Cell(1, r) + "+");
+               })
+            << 1;
+        QTest::newRow("a whole column, not a cell past the rows")
+            << Steps([=](StringGrid& g) {
+                   g.SetCell(1, 7, "ahead");
+                   g.EditColumn(1, plusButB2);
+                   g.SetRowCount(8);
+               })
+            << Steps([](StringGrid& g) {
+                   for (int r : {0, 1, 3, 4, 5})
+                       g.SetCell(1, r, g.Cell(1, r) + "+");
+                   g.SetCell(1, 7, "ahead");
+                   g.SetRowCount(8);
+               })
+            << 1;
         QTest::newRow("a cell past the rows, reached later") << Steps([=](StringGrid& g) {
             g.EditCell(0, 8, setTo("ahead"));
             g.SetRowCount(9);
@@ -842,6 +880,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditCell(2, 0, edit));
         QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditCell(-1, 0, edit));
         QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditCell(0, -1, edit));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditColumn(2, edit));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditColumn(-1, edit));
         QCOMPARE(calls, 0);
     }
 

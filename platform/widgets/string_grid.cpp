@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/string_grid.h"
 
+#include "platform/core/bulk_memory.h"
 #include "platform/core/errors.h"
 #include "platform/widgets/display.h"
 
@@ -116,6 +117,28 @@ public:
             Changed(col, row);
     }
 
+    void EditColumn(int col, const std::function<bool(std::string&)>& edit) {
+        // The view hears of the changed rows once, also when `edit` throws.
+        struct Batched {
+            StringGridModel& model;
+            explicit Batched(StringGridModel& m) : model(m) { model.BeginBatch(); }
+            ~Batched() { model.EndBatch(); }
+        } const batch(*this);
+        const auto c = static_cast<std::size_t>(col);
+        const std::size_t stored = std::min(cells_.size(), static_cast<std::size_t>(target_));
+        for (std::size_t r = 0; r < stored; ++r) {
+            if (edit(cells_[r][c]))
+                Changed(col, static_cast<int>(r));
+        }
+        for (int r = static_cast<int>(stored); r < target_; ++r)
+            EditCell(col, r, edit);
+    }
+
+    void Reserve(int rows) {
+        if (rows > 0)
+            cells_.reserve(static_cast<std::size_t>(rows));
+    }
+
     void BeginBatch() { ++batches_; }
     void EndBatch() {
         if (--batches_ == 0)
@@ -160,7 +183,10 @@ private:
     int target_ = 1; ///< the rows the grid has; more than rows_ only inside a batch
     int batches_ = 0;
     int dirtyFirst_ = -1, dirtyLast_ = -1;
-    std::vector<std::array<std::string, StringGrid::kColumns>> cells_;
+    // A table of 100,000 rows is megabytes of row slots: in huge pages they
+    // cost a few page faults instead of one every 64 rows.
+    using Row = std::array<std::string, StringGrid::kColumns>;
+    std::vector<Row, BulkAllocator<Row>> cells_;
 };
 
 StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringGridModel(this)) {
@@ -240,6 +266,16 @@ void StringGrid::EditCell(int col, int row, const std::function<bool(std::string
     if (col < 0 || col >= kColumns || row < 0)
         BadIndex();
     model_->EditCell(col, row, edit);
+}
+
+void StringGrid::EditColumn(int col, const std::function<bool(std::string&)>& edit) {
+    if (col < 0 || col >= kColumns)
+        BadIndex();
+    model_->EditColumn(col, edit);
+}
+
+void StringGrid::ReserveRows(int rows) {
+    model_->Reserve(rows);
 }
 
 void StringGrid::SetCurrentCell(int col, int row) {

@@ -51,6 +51,10 @@ public:
     /// the new last row to it, without a click.
     void SetRowCount(int rows);
 
+    /// Makes room for `rows` rows at once, so that filling them one by one
+    /// never moves the rows already written; changes nothing shown.
+    void ReserveRows(int rows);
+
     int ColWidth(int col) const;
     void SetColWidth(int col, int width);
 
@@ -67,6 +71,10 @@ public:
     /// SetCell had written the edited text (a cell never written is edited as
     /// ""). Throws platform::Error for a column outside 0..1 or a negative row.
     void EditCell(int col, int row, const std::function<bool(std::string&)>& edit);
+    /// EditCell on every row of column `col`, from the first row to the last,
+    /// in one call: a column of 100,000 cells then costs its edits and one
+    /// notice to the view. Throws platform::Error for a column outside 0..1.
+    void EditColumn(int col, const std::function<bool(std::string&)>& edit);
 
     int CurrentCol() const { return cursor_.curCol; }
     int CurrentRow() const { return cursor_.curRow; }
