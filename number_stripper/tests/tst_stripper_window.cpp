@@ -12,7 +12,7 @@
 #include "platform/core/process.h"
 #include "platform/widgets/display.h"
 #include "platform/widgets/folder_browser.h"
-#include "platform/widgets/memo.h"
+#include "platform/widgets/memo/memo.h"
 
 #include <QApplication>
 #include <QMessageBox>
