@@ -73,6 +73,7 @@ void Memo::StartEditing() {
     cursor.setPosition(offset(anchor_));
     cursor.setPosition(offset(cursor_), QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
+    AdoptEditor(editor);
     editor->setGeometry(rect());
     const bool focused = hasFocus();
     editor_ = editor;

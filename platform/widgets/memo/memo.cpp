@@ -25,6 +25,7 @@ Memo::Memo(QWidget* parent) : QAbstractScrollArea(parent) {
 Memo::~Memo() = default;
 
 void Memo::ClearLines() {
+    const int removed = AccessibleLength();
     if (editor_) {
         QPlainTextEdit* editor = std::exchange(editor_, nullptr);
         const bool focused = editor->hasFocus();
@@ -34,6 +35,7 @@ void Memo::ClearLines() {
             setFocus(Qt::OtherFocusReason);
     }
     lines_.Clear();
+    offsets_.Clear();
     shown_ = 0;
     contentWidth_ = 0;
     anchor_ = cursor_ = Position{};
@@ -41,7 +43,7 @@ void Memo::ClearLines() {
     horizontalScrollBar()->setValue(0);
     UpdateScrollBars();
     viewport()->update();
-    Changed();
+    NotifyRemoved(removed);
 }
 
 void Memo::ReserveLines(std::size_t count) {
@@ -76,7 +78,7 @@ void Memo::ShowNewLines() {
     MeasureLine(static_cast<int>(lines_.Longest()));
     UpdateScrollBars();
     viewport()->update();
-    Changed();
+    NotifyShown(from);
 }
 
 QString Memo::Text() const {

@@ -19,6 +19,7 @@
 
 #include "platform/widgets/memo/line_store.h"
 #include "platform/widgets/memo/selection.h"
+#include "platform/widgets/memo/text_offsets.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -133,13 +134,18 @@ private:
     void AppendToDocument(std::size_t from);
     void Forward(QEvent* event);
 
-    // The accessible interface (accessible.cpp): tells assistive technology
-    // that the text changed.
-    void Changed();
+    // The accessible interface (accessible.cpp): what assistive technology
+    // is told. AccessibleLength is the text's length, -1 when none listens.
+    int AccessibleLength() const;
+    void NotifyRemoved(int length);
+    void NotifyShown(std::size_t from);
+    void NotifyCursor(Position anchor, Position cursor);
+    void AdoptEditor(QPlainTextEdit* editor);
 
     MemoLines lines_;
     std::size_t shown_ = 0; ///< lines_[0, shown_) are known to the screen
     bool showQueued_ = false;
+    mutable MemoTextOffsets offsets_; ///< where the shown lines start in Text()
     bool forwarding_ = false;
     int contentWidth_ = 0;       ///< widest line measured so far, in pixels
     mutable int lineHeight_ = 0; ///< 0 until measured for the current font

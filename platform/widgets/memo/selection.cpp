@@ -43,10 +43,13 @@ void Memo::SelectAll() {
     }
     if (ShownCount() == 0)
         return;
+    const Position anchor = anchor_;
+    const Position cursor = cursor_;
     anchor_ = Position{};
     const int last = ShownCount() - 1;
     cursor_ = Position{last, static_cast<int>(DisplayLine(last).size())};
     viewport()->update();
+    NotifyCursor(anchor, cursor);
 }
 
 void Memo::CopySelection() const {
@@ -58,11 +61,14 @@ void Memo::CopySelection() const {
 void Memo::SetCursorPosition(Position position, bool keepAnchor) {
     if (editor_)
         return;
+    const Position anchor = anchor_;
+    const Position cursor = cursor_;
     cursor_ = Clamped(position);
     if (!keepAnchor)
         anchor_ = cursor_;
     EnsureCursorVisible();
     viewport()->update();
+    NotifyCursor(anchor, cursor);
 }
 
 Memo::Position Memo::Clamped(Position position) const {
