@@ -345,7 +345,9 @@ void Memo::NotifyShown(std::size_t from) {
     for (int i = first; i < ShownCount(); ++i) {
         if (i > 0)
             added += QLatin1Char('\n');
-        added += DisplayLine(i);
+        const QString line = DisplayLine(i);
+        offsets_.Record(i, static_cast<int>(line.size()));
+        added += line;
     }
     QAccessibleTextInsertEvent event(this, at, added);
     event.setCursorPosition(offsets_.LineStart(lines_, cursor_.line) + cursor_.column);

@@ -18,6 +18,13 @@ void MemoTextOffsets::ExtendTo(const MemoLines& lines, int line) const {
     }
 }
 
+void MemoTextOffsets::Record(int line, int length) const {
+    if (starts_.empty())
+        starts_.push_back(0);
+    if (static_cast<int>(starts_.size()) == line + 1)
+        starts_.push_back(starts_.back() + length + 1);
+}
+
 int MemoTextOffsets::LineStart(const MemoLines& lines, int line) const {
     ExtendTo(lines, line);
     return starts_[static_cast<std::size_t>(line)];

@@ -25,8 +25,9 @@ public:
     /// The line of `offset` (clamped to the text); a line's end, where its
     /// break stands, belongs to that line. 0 for no lines.
     int LineAt(const MemoLines& lines, int count, int offset) const;
-    /// How many lines have been measured since the last Clear.
-    std::size_t Measured() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+    /// Records the display length of `line` when the table has just reached
+    /// it, so that whoever decodes the lines anyway saves a second pass.
+    void Record(int line, int length) const;
 
 private:
     void ExtendTo(const MemoLines& lines, int line) const;
