@@ -226,8 +226,11 @@ private slots:
             QCOMPARE(from, -1);
         }
 
+        // New lines after others: the offsets of the old ones are forgotten.
+        memo.SetText(QStringLiteral("eine lange Zeile\nzwei"));
+        QCOMPARE(text->characterCount(), 21);
         memo.SetText(QStringLiteral("ab\ncd"));
-        text = TextOf(&memo);
+        QCOMPARE(text->characterCount(), 5);
         QCOMPARE(text->textAtOffset(3, QAccessible::NoBoundary, &from, &to),
                  QStringLiteral("ab\ncd"));
         QCOMPARE(from, 0);
@@ -264,13 +267,14 @@ private slots:
     // Where a character is on screen, and which character is at a point.
     void extentsAndPoints() {
         Memo memo;
-        ShowWithLines(memo, {"01 Eins.mp3", "02 Zwei.mp3"});
+        ShowWithLines(memo, {"01 Eins.mp3", "02 Zwei.mp3", std::string(200, 'w')});
         for (const bool editing : {false, true}) {
             if (editing) {
+                QTest::keyClick(&memo, Qt::Key_Home, Qt::ControlModifier);
                 QTest::keyClick(&memo, Qt::Key_Delete);
                 QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0"));
                 QVERIFY(memo.IsEditing());
-                QCOMPARE(memo.Text(), QStringLiteral("01 Eins.mp3\n02 Zwei.mp3"));
+                QCOMPARE(memo.Text().left(23), QStringLiteral("01 Eins.mp3\n02 Zwei.mp3"));
             }
             QAccessibleTextInterface* text = TextOf(&memo);
             const QRect first = text->characterRect(0);
@@ -285,6 +289,12 @@ private slots:
             for (int offset : {0, 1, 5, 13, 22})
                 QCOMPARE(text->offsetAtPoint(text->characterRect(offset).center()), offset);
             QCOMPARE(text->offsetAtPoint(memo.mapToGlobal(QPoint(-5, -5))), -1);
+            // The caret at the end of a line wider than the box, scrolled
+            // into view: its place is where it is drawn.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+            const QRect caret = text->characterRect(text->cursorPosition());
+            QVERIFY(QRect(memo.mapToGlobal(QPoint()), memo.size()).contains(caret.center()));
+            QCOMPARE(text->offsetAtPoint(caret.center()), text->cursorPosition());
         }
     }
 
