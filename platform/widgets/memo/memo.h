@@ -15,7 +15,7 @@
 // the view that draws, scrolls and answers keys and mouse (view.h with the
 // view's members of this class), the selection and clipboard (selection.h),
 // the switch to editing (editing.h) and the accessible interface
-// (accessible.h).
+// (accessible.h, with its table of where each line starts, text_offsets.h).
 
 #include "platform/widgets/memo/line_store.h"
 #include "platform/widgets/memo/selection.h"
