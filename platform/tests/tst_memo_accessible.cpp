@@ -8,7 +8,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QTest>
 
 #include <string>
@@ -43,10 +42,9 @@ QAccessibleTextInterface* TextOf(QWidget* widget) {
 // is no UTF-8 and a control byte; the last is shown as the display form
 // makes it, whatever that is.
 const std::vector<std::string> kHard = {"- Intro.mp3", " Lied.mp3", "Caf\xE9 1.mp3",
-                                        "\x01"
-                                        "Ende.mp3"};
+                                        "\x01 Ende.mp3"};
 const QString kControl = platform::ToDisplayLine("\x01");
-const QString kLast = kControl + QStringLiteral("Ende.mp3");
+const QString kLast = kControl + QStringLiteral(" Ende.mp3");
 constexpr int kLastStart = 36; // 12 + 10 + 14
 
 // Every text event the memo sends, as one line each.
@@ -161,7 +159,7 @@ private slots:
         // The last line, with a control byte first, has no break after it.
         const int end = kLastStart + int(kLast.size());
         row("word control", kLastStart + int(kControl.size()) + 2, A::WordBoundary, "Ende",
-            kLastStart + int(kControl.size()), s + kControl.back(), ".");
+            kLastStart + int(kControl.size()) + 1, " ", ".");
         row("line control", kLastStart, A::LineBoundary, kLast, kLastStart, "Caf\\xE9 1.mp3\n", s);
         row("char at end", end, A::CharBoundary, s, end, "3", s);
         row("word at end", end, A::WordBoundary, s, end, "mp3", s);
