@@ -14,7 +14,7 @@
 
 #include "driver.h"
 #include "platform/widgets/folder_browser.h"
-#include "platform/widgets/memo.h"
+#include "platform/widgets/memo/memo.h"
 #include "stripper_window.h"
 
 #include <cstdio>

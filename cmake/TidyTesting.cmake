@@ -1,11 +1,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# tidy_add_test(NAME <name> SOURCES <files...> LIBRARIES <targets...> [X11 | WAYLAND])
+# tidy_add_test(NAME <name> SOURCES <files...> LIBRARIES <targets...> [X11 | WAYLAND | A11Y])
 #
 # Builds one Qt Test executable into build/tests and registers it with CTest;
 # every test sees the shared test headers of platform/tests/support.
 # Widget tests run on the offscreen platform; X11 tests start a private Xvfb
 # through tools/with-xvfb so that the real programs get a real display;
-# WAYLAND tests start a private headless weston through tools/with-weston. A
+# WAYLAND tests start a private headless weston through tools/with-weston;
+# A11Y tests run under Xvfb with Qt's accessibility on, over a private session
+# bus with the accessibility bus (tools/with-a11y-bus), so that they see the
+# events assistive technology gets (the offscreen platform has none). A
 # test program that cannot run here at all ends with status 77
 # (testsupport::SkipWholeProgram), which CTest lists as skipped, not passed.
 #
@@ -15,7 +18,7 @@
 # the ASan build, whose own handler prints it, or from running the test
 # program again under gdb.
 function(tidy_add_test)
-    cmake_parse_arguments(T "X11;WAYLAND" "NAME" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(T "X11;WAYLAND;A11Y" "NAME" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBRARIES})
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/platform/tests/support)
@@ -27,6 +30,15 @@ function(tidy_add_test)
         set_tests_properties(${T_NAME} PROPERTIES
             LABELS x11
             ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QT_QPA_PLATFORM=xcb;QTEST_DISABLE_STACK_DUMP=1"
+            TIMEOUT 300
+            SKIP_RETURN_CODE 77)
+    elseif(T_A11Y)
+        add_test(NAME ${T_NAME}
+            COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb ${PROJECT_SOURCE_DIR}/tools/with-a11y-bus
+                $<TARGET_FILE:${T_NAME}>)
+        set_tests_properties(${T_NAME} PROPERTIES
+            LABELS x11
+            ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"
             TIMEOUT 300
             SKIP_RETURN_CODE 77)
     elseif(T_WAYLAND)

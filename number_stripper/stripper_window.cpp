@@ -9,7 +9,7 @@
 #include "platform/widgets/dispatch.h"
 #include "platform/widgets/folder_browser.h"
 #include "platform/widgets/form.h"
-#include "platform/widgets/memo.h"
+#include "platform/widgets/memo/memo.h"
 
 #include <cerrno>
 #include <string>

@@ -9,7 +9,7 @@
 #include "test_support.h"
 
 #include "platform/widgets/folder_browser.h"
-#include "platform/widgets/memo.h"
+#include "platform/widgets/memo/memo.h"
 
 #include <QApplication>
 #include <QHash>

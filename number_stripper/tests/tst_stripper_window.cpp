@@ -14,7 +14,7 @@
 #include "platform/core/rename.h"
 #include "platform/widgets/display.h"
 #include "platform/widgets/folder_browser.h"
-#include "platform/widgets/memo.h"
+#include "platform/widgets/memo/memo.h"
 
 #include <QApplication>
 #include <QMessageBox>

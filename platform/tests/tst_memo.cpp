@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/widgets/memo.h"
+#include "platform/widgets/memo/memo.h"
 
 #include <QAccessible>
 #include <QApplication>

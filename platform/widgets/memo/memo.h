@@ -10,8 +10,16 @@
 // the box into an editable text document, built once from the lines; until
 // then no document exists. Text the program added is never on the undo stack,
 // so the user cannot undo it away.
+//
+// The parts, each in a file of its own: the store of lines (line_store.h),
+// the view that draws, scrolls and answers keys and mouse (view.h with the
+// view's members of this class), the selection and clipboard (selection.h),
+// the switch to editing (editing.h) and the accessible interface
+// (accessible.h, with its table of where each line starts, text_offsets.h).
 
-#include "platform/core/bulk_memory.h"
+#include "platform/widgets/memo/line_store.h"
+#include "platform/widgets/memo/selection.h"
+#include "platform/widgets/memo/text_offsets.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -20,7 +28,6 @@
 
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
 class QPlainTextEdit;
 class QTextLayout;
@@ -52,9 +59,9 @@ public:
 
     /// The lines appended since the last ClearLines (exact bytes), shown or
     /// not; what the user types does not change them.
-    int LineCount() const { return static_cast<int>(lines_.size()); }
+    int LineCount() const { return static_cast<int>(lines_.Size()); }
     /// Valid until the next ClearLines.
-    std::string_view Line(int index) const { return lines_.at(static_cast<std::size_t>(index)); }
+    std::string_view Line(int index) const { return lines_.At(static_cast<std::size_t>(index)); }
 
     /// What the box shows, lines joined by "\n": the shown lines in their
     /// display form, or the document once the user has typed.
@@ -73,11 +80,7 @@ public:
 
     /// A place in the shown text: a line and a character offset in its
     /// display form. The selection runs from the anchor to the cursor.
-    struct Position {
-        int line = 0;
-        int column = 0;
-        auto operator<=>(const Position&) const = default;
-    };
+    using Position = MemoPosition;
     Position CursorPosition() const { return cursor_; }
     Position AnchorPosition() const { return anchor_; }
     /// Moves the cursor; with `keepAnchor` the selection grows or shrinks
@@ -107,37 +110,42 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    class Editor;
     friend class MemoAccessible;
 
     int ShownCount() const { return static_cast<int>(shown_); }
     QString DisplayLine(int index) const;
+
+    // The view (view.cpp).
     int FullRowsInView() const;
     void LayOut(QTextLayout& layout, int index) const;
     Position PositionAt(const QPoint& point) const;
-    Position Clamped(Position position) const;
     void MeasureLine(int index);
     void UpdateScrollBars();
     void EnsureCursorVisible();
     void MoveCursor(QKeyEvent* event);
-    void StartEditing();
-    void Forward(QEvent* event);
-    void Changed();
-    /// Tab and Backtab from the document leave the box the way they leave it
-    /// before editing, whatever place the document took in the focus chain.
-    bool LeaveByTab(bool next);
 
-    // The lines lie back to back in blocks that never move, and lines_ points
-    // into them: a line costs its bytes and one view, not a string and its
-    // allocation each. Past the first small block both come in bulk memory,
-    // where a big run's fresh pages cost a fault per 2 MiB, not per 4 KiB.
-    std::vector<BulkBlock> blocks_;
-    char* free_ = nullptr;      ///< where the next line's bytes go
-    std::size_t blockFree_ = 0; ///< bytes left from free_ to the end of its block
-    std::vector<std::string_view, BulkAllocator<std::string_view>> lines_;
-    std::size_t shown_ = 0;   ///< lines_[0, shown_) are known to the screen
-    std::size_t longest_ = 0; ///< the line with the most bytes among those appended
+    // The selection (selection.cpp).
+    Position Clamped(Position position) const;
+
+    // The switch to editing (editing.cpp).
+    void StartEditing();
+    /// Appends the shown lines [from, shown_) to the document, off the undo
+    /// stack.
+    void AppendToDocument(std::size_t from);
+    void Forward(QEvent* event);
+
+    // The accessible interface (accessible.cpp): what assistive technology
+    // is told. AccessibleLength is the text's length, -1 when none listens.
+    int AccessibleLength() const;
+    void NotifyRemoved(int length);
+    void NotifyShown(std::size_t from);
+    void NotifyCursor(Position anchor, Position cursor);
+    void AdoptEditor(QPlainTextEdit* editor);
+
+    MemoLines lines_;
+    std::size_t shown_ = 0; ///< lines_[0, shown_) are known to the screen
     bool showQueued_ = false;
+    mutable MemoTextOffsets offsets_; ///< where the shown lines start in Text()
     bool forwarding_ = false;
     int contentWidth_ = 0;       ///< widest line measured so far, in pixels
     mutable int lineHeight_ = 0; ///< 0 until measured for the current font

@@ -1,0 +1,366 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The memo as assistive technology reads it: text queries by character,
+// word, sentence, line and paragraph, answered from the line at hand; where
+// a character is on screen; the events a text box sends; its name and role
+// once the user edits.
+#include "platform/widgets/display.h"
+#include "platform/widgets/memo/memo.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using platform::Memo;
+
+Q_DECLARE_METATYPE(QAccessible::TextBoundaryType)
+
+namespace {
+
+void ShowWithLines(Memo& memo, const std::vector<std::string>& lines) {
+    memo.resize(311, 276);
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    // No window manager activates the window on the private X server.
+    QApplication::setActiveWindow(&memo);
+    memo.setFocus();
+    QTRY_VERIFY(memo.hasFocus());
+    for (const std::string& line : lines)
+        memo.AppendLine(line);
+    memo.ShowNewLines();
+}
+
+QAccessibleTextInterface* TextOf(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face != nullptr ? face->textInterface() : nullptr;
+}
+
+// Lines that begin with a non-word character, a blank, and hold a byte that
+// is no UTF-8 and a control byte; the last is shown as the display form
+// makes it, whatever that is.
+const std::vector<std::string> kHard = {"- Intro.mp3", " Lied.mp3", "Caf\xE9 1.mp3",
+                                        "\x01 Ende.mp3"};
+const QString kControl = platform::ToDisplayLine("\x01");
+const QString kLast = kControl + QStringLiteral(" Ende.mp3");
+constexpr int kLastStart = 36; // 12 + 10 + 14
+
+// Every text event the memo sends, as one line each.
+QStringList g_events;
+QObject* g_watched = nullptr;
+
+void Record(QAccessibleEvent* event) {
+    if (event->object() != g_watched)
+        return;
+    switch (event->type()) {
+    case QAccessible::TextCaretMoved:
+        g_events << QStringLiteral("caret %1")
+                        .arg(static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
+        break;
+    case QAccessible::TextSelectionChanged: {
+        auto* selection = static_cast<QAccessibleTextSelectionEvent*>(event);
+        g_events << QStringLiteral("select %1 %2")
+                        .arg(selection->selectionStart())
+                        .arg(selection->selectionEnd());
+        break;
+    }
+    case QAccessible::TextInserted: {
+        auto* insert = static_cast<QAccessibleTextInsertEvent*>(event);
+        g_events << QStringLiteral("insert %1 %2")
+                        .arg(insert->changePosition())
+                        .arg(insert->textInserted());
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        auto* remove = static_cast<QAccessibleTextRemoveEvent*>(event);
+        g_events << QStringLiteral("remove %1 %2")
+                        .arg(remove->changePosition())
+                        .arg(remove->textRemoved().size());
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+        g_events << QStringLiteral("update %1 %2 %3")
+                        .arg(update->changePosition())
+                        .arg(update->textRemoved().size())
+                        .arg(update->textInserted());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+// The events recorded since the last check, then forgets them.
+#define EXPECT_EVENTS(...)                                                                         \
+    do {                                                                                           \
+        const QString events = std::exchange(g_events, {}).join(QLatin1String(" | "));             \
+        const QString expected = QStringList{__VA_ARGS__}.join(QLatin1String(" | "));              \
+        QCOMPARE(events, expected);                                                                \
+    } while (false)
+
+class TestMemoAccessible : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        // Qt turns accessibility on once it finds the accessibility bus.
+        QTRY_VERIFY2(QAccessible::isActive(),
+                     "no accessibility bus: run under tools/with-a11y-bus");
+        QAccessible::installUpdateHandler(&Record);
+    }
+    void init() {
+        g_events.clear();
+        g_watched = nullptr;
+    }
+
+    // Each kind of span at the first, a middle and the last offset of lines
+    // that start with "-", a blank, odd bytes; the span before and after.
+    // Asking at offset 0 of "- Intro.mp3" for a word once never returned.
+    void spans_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QAccessible::TextBoundaryType>("type");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        const auto row = [](const char* name, int offset, QAccessible::TextBoundaryType type,
+                            const QString& at, int start, const QString& before,
+                            const QString& after) {
+            QTest::newRow(name) << offset << type << at << start << before << after;
+        };
+        using A = QAccessible;
+        const QString s = QStringLiteral("");
+        // "- Intro.mp3\n": first, middle, and the break as its last offset.
+        row("char first", 0, A::CharBoundary, "-", 0, s, " ");
+        row("word first", 0, A::WordBoundary, "-", 0, s, " ");
+        row("sentence first", 0, A::SentenceBoundary, "- Intro.mp3", 0, s, "\n");
+        row("line first", 0, A::LineBoundary, "- Intro.mp3\n", 0, s, " Lied.mp3\n");
+        row("paragraph first", 0, A::ParagraphBoundary, "- Intro.mp3\n", 0, s, " Lied.mp3\n");
+        row("char middle", 4, A::CharBoundary, "t", 4, "n", "r");
+        row("word middle", 4, A::WordBoundary, "Intro", 2, " ", ".");
+        row("line middle", 4, A::LineBoundary, "- Intro.mp3\n", 0, s, " Lied.mp3\n");
+        row("char at break", 11, A::CharBoundary, "\n", 11, "3", " ");
+        row("word at break", 11, A::WordBoundary, "\n", 11, "mp3", " ");
+        row("line at break", 11, A::LineBoundary, "- Intro.mp3\n", 0, s, " Lied.mp3\n");
+        // " Lied.mp3": a blank first; the sentence runs to the line's end.
+        row("char blank", 12, A::CharBoundary, " ", 12, "\n", "L");
+        row("word blank", 12, A::WordBoundary, " ", 12, "\n", "Lied");
+        row("sentence blank", 13, A::SentenceBoundary, " Lied.mp3", 12, "\n", "\n");
+        row("paragraph blank", 15, A::ParagraphBoundary, " Lied.mp3\n", 12, "- Intro.mp3\n",
+            "Caf\\xE9 1.mp3\n");
+        // "Caf\xE9 1.mp3": the odd byte is four characters of its own.
+        row("char odd", 25, A::CharBoundary, "\\", 25, "f", "x");
+        row("word odd", 22, A::WordBoundary, "Caf", 22, "\n", "\\");
+        row("line odd", 30, A::LineBoundary, "Caf\\xE9 1.mp3\n", 22, " Lied.mp3\n", kLast);
+        // The last line, with a control byte first, has no break after it.
+        const int end = kLastStart + int(kLast.size());
+        row("word control", kLastStart + int(kControl.size()) + 2, A::WordBoundary, "Ende",
+            kLastStart + int(kControl.size()) + 1, " ", ".");
+        row("line control", kLastStart, A::LineBoundary, kLast, kLastStart, "Caf\\xE9 1.mp3\n", s);
+        row("char at end", end, A::CharBoundary, s, end, "3", s);
+        row("word at end", end, A::WordBoundary, s, end, "mp3", s);
+        row("line at end", end, A::LineBoundary, kLast, kLastStart, "Caf\\xE9 1.mp3\n", s);
+    }
+    void spans() {
+        QFETCH(int, offset);
+        QFETCH(QAccessible::TextBoundaryType, type);
+        QFETCH(QString, at);
+        QFETCH(int, start);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Memo memo;
+        ShowWithLines(memo, kHard);
+        QAccessibleTextInterface* text = TextOf(&memo);
+        QVERIFY(text != nullptr);
+        int from = -1;
+        int to = -1;
+        QCOMPARE(text->textAtOffset(offset, type, &from, &to), at);
+        QCOMPARE(from, start);
+        QCOMPARE(to, start + int(at.size()));
+        QCOMPARE(text->textBeforeOffset(offset, type, &from, &to), before);
+        QCOMPARE(text->text(from, to), before);
+        if (!before.isEmpty())
+            QCOMPARE(to, start);
+        QCOMPARE(text->textAfterOffset(offset, type, &from, &to), after);
+        QCOMPARE(text->text(from, to), after);
+        if (!after.isEmpty())
+            QCOMPARE(from, start + int(at.size()));
+
+        // The same from the document once the user has typed a "Z" at the
+        // very start: everything moves by one, and the spans that began
+        // there take it in, but for a character or a word.
+        QTest::keyClicks(&memo, QStringLiteral("Z"));
+        QVERIFY(memo.IsEditing());
+        text = TextOf(&memo);
+        const bool grows =
+            start == 0 && type != QAccessible::CharBoundary && type != QAccessible::WordBoundary;
+        QCOMPARE(text->textAtOffset(offset + 1, type, &from, &to),
+                 grows ? QStringLiteral("Z") + at : at);
+        QCOMPARE(from, grows ? 0 : start + 1);
+    }
+
+    // The whole text, and nothing beyond it; an empty memo answers with
+    // empty spans.
+    void wholeTextAndEmptyMemo() {
+        Memo memo;
+        ShowWithLines(memo, {});
+        QAccessibleTextInterface* text = TextOf(&memo);
+        QCOMPARE(text->characterCount(), 0);
+        int from = -1;
+        int to = -1;
+        for (const auto type :
+             {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+              QAccessible::LineBoundary, QAccessible::ParagraphBoundary, QAccessible::NoBoundary}) {
+            QCOMPARE(text->textAtOffset(0, type, &from, &to), QString());
+            QCOMPARE(from, 0);
+            QCOMPARE(to, 0);
+            QCOMPARE(text->textBeforeOffset(0, type, &from, &to), QString());
+            QCOMPARE(text->textAfterOffset(0, type, &from, &to), QString());
+            QCOMPARE(text->textAtOffset(1, type, &from, &to), QString());
+            QCOMPARE(from, -1);
+        }
+
+        // New lines after others: the offsets of the old ones are forgotten.
+        memo.SetText(QStringLiteral("eine lange Zeile\nzwei"));
+        QCOMPARE(text->characterCount(), 21);
+        memo.SetText(QStringLiteral("ab\ncd"));
+        QCOMPARE(text->characterCount(), 5);
+        QCOMPARE(text->textAtOffset(3, QAccessible::NoBoundary, &from, &to),
+                 QStringLiteral("ab\ncd"));
+        QCOMPARE(from, 0);
+        QCOMPARE(to, 5);
+        QCOMPARE(text->text(-3, 99), QStringLiteral("ab\ncd"));
+        QCOMPARE(text->text(1, 4), QStringLiteral("b\nc"));
+        QCOMPARE(text->textAtOffset(6, QAccessible::LineBoundary, &from, &to), QString());
+        QCOMPARE(from, -1);
+    }
+
+    // Near the end of many lines, each answer is that line's.
+    void manyLines() {
+        Memo memo;
+        ShowWithLines(memo, {});
+        constexpr int kLines = 100000;
+        for (int i = 0; i < kLines; ++i)
+            memo.AppendLine("Datei " + std::to_string(i) + ".mp3");
+        memo.ShowNewLines();
+        QAccessibleTextInterface* text = TextOf(&memo);
+        const int count = text->characterCount();
+        QCOMPARE(count, int(memo.Text().size()));
+        int from = -1;
+        int to = -1;
+        QCOMPARE(text->textAtOffset(count - 1, QAccessible::LineBoundary, &from, &to),
+                 QStringLiteral("Datei 99999.mp3"));
+        QCOMPARE(text->textBeforeOffset(count, QAccessible::LineBoundary, &from, &to),
+                 QStringLiteral("Datei 99998.mp3\n"));
+        QCOMPARE(text->textAtOffset(from + 7, QAccessible::WordBoundary, &from, &to),
+                 QStringLiteral("99998"));
+        memo.SetCursorPosition({kLines - 1, 3});
+        QCOMPARE(text->cursorPosition(), count - 12);
+    }
+
+    // Where a character is on screen, and which character is at a point.
+    void extentsAndPoints() {
+        Memo memo;
+        ShowWithLines(memo, {"01 Eins.mp3", "02 Zwei.mp3", std::string(200, 'w')});
+        for (const bool editing : {false, true}) {
+            if (editing) {
+                QTest::keyClick(&memo, Qt::Key_Home, Qt::ControlModifier);
+                QTest::keyClick(&memo, Qt::Key_Delete);
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0"));
+                QVERIFY(memo.IsEditing());
+                QCOMPARE(memo.Text().left(23), QStringLiteral("01 Eins.mp3\n02 Zwei.mp3"));
+            }
+            QAccessibleTextInterface* text = TextOf(&memo);
+            const QRect first = text->characterRect(0);
+            const QRect second = text->characterRect(1);
+            const QRect below = text->characterRect(12);
+            QVERIFY2(first.width() > 0 && first.height() > 0, editing ? "editing" : "drawn");
+            QCOMPARE(second.top(), first.top());
+            QVERIFY(second.left() > first.left());
+            QCOMPARE(below.left(), first.left());
+            QVERIFY(below.top() >= first.bottom());
+            QVERIFY(memo.rect().contains(memo.mapFromGlobal(below.center())));
+            for (int offset : {0, 1, 5, 13, 22})
+                QCOMPARE(text->offsetAtPoint(text->characterRect(offset).center()), offset);
+            QCOMPARE(text->offsetAtPoint(memo.mapToGlobal(QPoint(-5, -5))), -1);
+            // The caret at the end of a line wider than the box, scrolled
+            // into view: its place is where it is drawn.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+            const QRect caret = text->characterRect(text->cursorPosition());
+            QVERIFY(QRect(memo.mapToGlobal(QPoint()), memo.size()).contains(caret.center()));
+            QCOMPARE(text->offsetAtPoint(caret.center()), text->cursorPosition());
+        }
+    }
+
+    // What a screen reader hears while the user moves, selects, and the
+    // program shows or clears lines; and the same once the user edits.
+    void events() {
+        Memo memo;
+        g_watched = &memo;
+        ShowWithLines(memo, {"01 Eins.mp3", "02 Zwei.mp3"});
+        QCOMPARE(g_events, QStringList{"insert 0 01 Eins.mp3\n02 Zwei.mp3"});
+
+        g_events.clear();
+        memo.AppendLine("03 Drei.mp3");
+        memo.ShowNewLines();
+        EXPECT_EVENTS("insert 23 \n03 Drei.mp3");
+        QTest::keyClick(&memo, Qt::Key_Down);
+        EXPECT_EVENTS("caret 12");
+        QTest::keyClick(&memo, Qt::Key_End);
+        EXPECT_EVENTS("caret 23");
+        QTest::keyClick(&memo, Qt::Key_Up, Qt::ShiftModifier);
+        EXPECT_EVENTS("select 11 23", "caret 11");
+        QTest::keyClick(&memo, Qt::Key_Up); // already at the top: the selection goes
+        EXPECT_EVENTS("select 11 11");
+        QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EVENTS("select 0 35", "caret 35");
+        QTest::keyClick(&memo, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EVENTS("select 0 0", "caret 0");
+        QTest::keyClick(&memo, Qt::Key_Home); // no move, nothing to say
+        EXPECT_EVENTS();
+        memo.ClearLines();
+        EXPECT_EVENTS("remove 0 35", "caret 0");
+
+        memo.SetText(QStringLiteral("ab\ncd"));
+        g_events.clear();
+        QTest::keyClicks(&memo, QStringLiteral("X"));
+        QVERIFY(memo.IsEditing());
+        EXPECT_EVENTS("insert 0 X", "caret 1");
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+        EXPECT_EVENTS("caret 2", "select 1 2");
+        memo.AppendLine("ef");
+        memo.ShowNewLines();
+        EXPECT_EVENTS("insert 6 \nef");
+        memo.ClearLines();
+        EXPECT_EVENTS("remove 0 9", "caret 0");
+    }
+
+    // After the first keystroke the focus is on the document; it is named
+    // and has the role of the memo, so a screen reader goes on saying
+    // "Neue Namen".
+    void nameAndRoleThroughEditing() {
+        Memo memo;
+        memo.setAccessibleName(QStringLiteral("Neue Namen"));
+        memo.setAccessibleDescription(QStringLiteral("Die neuen Namen"));
+        ShowWithLines(memo, {"01 Eins.mp3"});
+        QTest::keyClicks(&memo, QStringLiteral("x"));
+        QVERIFY(memo.IsEditing());
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused != &memo);
+        for (QWidget* widget : {focused, static_cast<QWidget*>(&memo)}) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Neue Namen"));
+            QCOMPARE(face->text(QAccessible::Description), QStringLiteral("Die neuen Namen"));
+            QCOMPARE(face->role(), QAccessible::EditableText);
+            QVERIFY(face->state().editable);
+        }
+    }
+};
+
+QTEST_MAIN(TestMemoAccessible)
+#include "tst_memo_accessible.moc"

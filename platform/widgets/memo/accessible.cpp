@@ -1,0 +1,416 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/widgets/memo/accessible.h"
+
+#include "platform/widgets/memo/memo.h"
+#include "platform/widgets/memo/view.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
+#include <tuple>
+
+namespace platform {
+
+namespace {
+
+QAccessibleInterface* MemoAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("platform::Memo") && object && object->isWidgetType())
+        return new MemoAccessible(static_cast<Memo*>(object));
+    return nullptr;
+}
+
+// The document's characters, not counting the paragraph mark behind its end.
+int DocumentLength(const QTextDocument* doc) {
+    return doc->characterCount() - 1;
+}
+
+QString DocumentText(const QTextDocument* doc, int start, int end) {
+    QTextCursor cursor(const_cast<QTextDocument*>(doc));
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+QTextBoundaryFinder::BoundaryType FinderType(QAccessible::TextBoundaryType type) {
+    switch (type) {
+    case QAccessible::WordBoundary:
+        return QTextBoundaryFinder::Word;
+    case QAccessible::SentenceBoundary:
+        return QTextBoundaryFinder::Sentence;
+    default:
+        return QTextBoundaryFinder::Grapheme;
+    }
+}
+
+} // namespace
+
+void InstallMemoAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&MemoAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+MemoAccessible::MemoAccessible(Memo* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
+
+void* MemoAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString MemoAccessible::text(QAccessible::Text type) const {
+    if (type == QAccessible::Value)
+        return memo()->Text();
+    return QAccessibleWidget::text(type);
+}
+
+QAccessible::State MemoAccessible::state() const {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.multiLine = true;
+    s.editable = true;
+    s.selectableText = true;
+    return s;
+}
+
+void MemoAccessible::selection(int index, int* start, int* end) const {
+    *start = *end = 0;
+    if (index != 0 || selectionCount() == 0)
+        return;
+    const auto [from, to] = Range();
+    *start = from;
+    *end = to;
+}
+
+int MemoAccessible::selectionCount() const {
+    const auto [from, to] = Range();
+    return from != to ? 1 : 0;
+}
+
+void MemoAccessible::addSelection(int start, int end) {
+    setSelection(0, start, end);
+}
+
+void MemoAccessible::removeSelection(int) {
+    setCursorPosition(cursorPosition());
+}
+
+void MemoAccessible::setSelection(int, int start, int end) {
+    if (QPlainTextEdit* editor = memo()->editor_) {
+        const int length = DocumentLength(editor->document());
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(std::clamp(start, 0, length));
+        cursor.setPosition(std::clamp(end, 0, length), QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        return;
+    }
+    memo()->SetCursorPosition(PositionOf(start));
+    memo()->SetCursorPosition(PositionOf(end), true);
+}
+
+int MemoAccessible::cursorPosition() const {
+    if (const QPlainTextEdit* editor = memo()->editor_)
+        return editor->textCursor().position();
+    return OffsetOf(memo()->CursorPosition());
+}
+
+void MemoAccessible::setCursorPosition(int position) {
+    setSelection(0, position, position);
+}
+
+int MemoAccessible::characterCount() const {
+    const Memo* m = memo();
+    if (const QPlainTextEdit* editor = m->editor_)
+        return DocumentLength(editor->document());
+    return m->offsets_.CharacterCount(m->lines_, m->ShownCount());
+}
+
+QString MemoAccessible::text(int start, int end) const {
+    const int count = characterCount();
+    start = std::clamp(start, 0, count);
+    end = std::clamp(end, start, count);
+    if (start == end)
+        return {};
+    const Memo* m = memo();
+    if (const QPlainTextEdit* editor = m->editor_)
+        return DocumentText(editor->document(), start, end);
+    // Only the lines the range touches are decoded.
+    const int first = m->offsets_.LineAt(m->lines_, m->ShownCount(), start);
+    const int last = m->offsets_.LineAt(m->lines_, m->ShownCount(), end);
+    const int from = m->offsets_.LineStart(m->lines_, first);
+    return MemoTextBetween(m->lines_, m->ShownCount(), {first, start - from},
+                           {last, end - m->offsets_.LineStart(m->lines_, last)});
+}
+
+MemoAccessible::Line MemoAccessible::LineAt(int offset) const {
+    const Memo* m = memo();
+    if (const QPlainTextEdit* editor = m->editor_) {
+        const QTextDocument* doc = editor->document();
+        QTextBlock block = doc->findBlock(std::clamp(offset, 0, DocumentLength(doc)));
+        if (!block.isValid())
+            block = doc->lastBlock();
+        return {block.position(), block.text(), !block.next().isValid()};
+    }
+    const int count = m->ShownCount();
+    if (count == 0)
+        return {};
+    const int line = m->offsets_.LineAt(m->lines_, count, offset);
+    return {m->offsets_.LineStart(m->lines_, line), m->DisplayLine(line), line == count - 1};
+}
+
+std::pair<int, int> MemoAccessible::Span(int offset, QAccessible::TextBoundaryType type) const {
+    const int count = characterCount();
+    if (offset < 0 || offset > count)
+        return {-1, -1};
+    if (type == QAccessible::NoBoundary)
+        return {0, count};
+    const Line line = LineAt(offset);
+    const int length = static_cast<int>(line.text.size());
+    const int breakAfter = line.last ? 0 : 1;
+    if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary)
+        return {line.start, line.start + length + breakAfter};
+    const int at = offset - line.start;
+    if (at >= length) // the line break, or nothing behind the last line
+        return {offset, offset + breakAfter};
+    QTextBoundaryFinder finder(FinderType(type), line.text);
+    finder.setPosition(at);
+    int from = finder.isAtBoundary() ? at : finder.toPreviousBoundary();
+    finder.setPosition(at);
+    int to = finder.toNextBoundary();
+    if (from < 0)
+        from = 0;
+    if (to < 0 || to > length)
+        to = length;
+    return {line.start + from, line.start + to};
+}
+
+QString MemoAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                                     int* end) const {
+    const auto [from, to] = Span(offset, type);
+    *start = from;
+    *end = to;
+    return from < 0 ? QString() : text(from, to);
+}
+
+QString MemoAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                                         int* end) const {
+    auto [from, to] = Span(offset, type);
+    if (from > 0 && type != QAccessible::NoBoundary)
+        std::tie(from, to) = Span(from - 1, type);
+    else if (from >= 0)
+        to = from = 0;
+    *start = from;
+    *end = to;
+    return from < 0 ? QString() : text(from, to);
+}
+
+QString MemoAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                                        int* end) const {
+    const int count = characterCount();
+    auto [from, to] = Span(offset, type);
+    if (from >= 0 && to < count && type != QAccessible::NoBoundary)
+        std::tie(from, to) = Span(to, type);
+    else if (from >= 0)
+        from = to = count;
+    *start = from;
+    *end = to;
+    return from < 0 ? QString() : text(from, to);
+}
+
+QRect MemoAccessible::characterRect(int offset) const {
+    const Memo* m = memo();
+    if (offset < 0 || offset > characterCount())
+        return {};
+    if (const QPlainTextEdit* editor = m->editor_) {
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(offset);
+        QRect rect = editor->cursorRect(cursor);
+        if (!cursor.atBlockEnd()) {
+            cursor.movePosition(QTextCursor::NextCharacter);
+            rect.setRight(std::max(rect.left(), editor->cursorRect(cursor).left() - 1));
+        }
+        return QRect(editor->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    if (m->ShownCount() == 0)
+        return {};
+    const Line line = LineAt(offset);
+    const int row = m->offsets_.LineAt(m->lines_, m->ShownCount(), offset);
+    QTextLayout layout;
+    m->LayOut(layout, row);
+    const QTextLine text = layout.lineAt(0);
+    const int at = offset - line.start;
+    const qreal left = text.cursorToX(at);
+    const qreal right = at < static_cast<int>(line.text.size())
+                            ? text.cursorToX(layout.nextCursorPosition(at))
+                            : left + m->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const int x = kMemoMargin - m->horizontalScrollBar()->value() + qFloor(left);
+    const int y = kMemoMargin + (row - m->FirstVisibleLine()) * m->LineHeight();
+    const QRect rect(x, y, std::max(1, qCeil(right - left)), m->LineHeight());
+    return QRect(m->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+}
+
+int MemoAccessible::offsetAtPoint(const QPoint& point) const {
+    const Memo* m = memo();
+    if (const QPlainTextEdit* editor = m->editor_) {
+        const QPoint local = editor->viewport()->mapFromGlobal(point);
+        if (!editor->viewport()->rect().contains(local))
+            return -1;
+        return editor->cursorForPosition(local).position();
+    }
+    const QPoint local = m->viewport()->mapFromGlobal(point);
+    if (m->ShownCount() == 0 || !m->viewport()->rect().contains(local))
+        return -1;
+    // Below the last line is no text.
+    if ((local.y() - kMemoMargin) / m->LineHeight() + m->FirstVisibleLine() >= m->ShownCount())
+        return -1;
+    return OffsetOf(m->PositionAt(local));
+}
+
+void MemoAccessible::scrollToSubstring(int start, int) {
+    setCursorPosition(start);
+}
+
+QString MemoAccessible::attributes(int offset, int* start, int* end) const {
+    *start = *end = offset;
+    return {};
+}
+
+Memo* MemoAccessible::memo() const {
+    return static_cast<Memo*>(widget());
+}
+
+std::pair<int, int> MemoAccessible::Range() const {
+    if (const QPlainTextEdit* editor = memo()->editor_) {
+        const QTextCursor cursor = editor->textCursor();
+        return {cursor.selectionStart(), cursor.selectionEnd()};
+    }
+    const int a = OffsetOf(memo()->AnchorPosition());
+    const int c = OffsetOf(memo()->CursorPosition());
+    return {std::min(a, c), std::max(a, c)};
+}
+
+int MemoAccessible::OffsetOf(MemoPosition position) const {
+    const Memo* m = memo();
+    if (m->ShownCount() == 0)
+        return 0;
+    return m->offsets_.LineStart(m->lines_, position.line) + position.column;
+}
+
+MemoPosition MemoAccessible::PositionOf(int offset) const {
+    const Memo* m = memo();
+    const int count = m->ShownCount();
+    if (count == 0)
+        return {};
+    offset = std::clamp(offset, 0, characterCount());
+    const int line = m->offsets_.LineAt(m->lines_, count, offset);
+    return {line, offset - m->offsets_.LineStart(m->lines_, line)};
+}
+
+// What the memo tells assistive technology.
+
+int Memo::AccessibleLength() const {
+    if (!QAccessible::isActive())
+        return -1;
+    if (editor_)
+        return DocumentLength(editor_->document());
+    return offsets_.CharacterCount(lines_, ShownCount());
+}
+
+void Memo::NotifyRemoved(int length) {
+    if (length <= 0 || !QAccessible::isActive())
+        return;
+    // The removed characters themselves are gone; a text box reports as
+    // many blanks, and no client needs more than their count.
+    QAccessibleTextRemoveEvent removed(this, 0, QString(length, QLatin1Char(' ')));
+    QAccessible::updateAccessibility(&removed);
+    QAccessibleTextCursorEvent moved(this, 0);
+    QAccessible::updateAccessibility(&moved);
+}
+
+void Memo::NotifyShown(std::size_t from) {
+    // The document reports its own growth (AdoptEditor).
+    if (editor_ || !QAccessible::isActive())
+        return;
+    const int first = static_cast<int>(from);
+    const int at = offsets_.CharacterCount(lines_, first);
+    QString added;
+    for (int i = first; i < ShownCount(); ++i) {
+        if (i > 0)
+            added += QLatin1Char('\n');
+        const QString line = DisplayLine(i);
+        offsets_.Record(i, static_cast<int>(line.size()));
+        added += line;
+    }
+    QAccessibleTextInsertEvent event(this, at, added);
+    event.setCursorPosition(offsets_.LineStart(lines_, cursor_.line) + cursor_.column);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Memo::NotifyCursor(Position anchor, Position cursor) {
+    if (!QAccessible::isActive())
+        return;
+    const auto offset = [this](Position p) {
+        return ShownCount() == 0 ? 0 : offsets_.LineStart(lines_, p.line) + p.column;
+    };
+    const int caret = offset(cursor_);
+    // An empty selection that moves with the caret is no change of selection.
+    const bool selected = anchor != cursor || anchor_ != cursor_;
+    if (selected && std::minmax(anchor, cursor) != std::minmax(anchor_, cursor_)) {
+        const int a = offset(anchor_);
+        QAccessibleTextSelectionEvent event(this, std::min(a, caret), std::max(a, caret));
+        event.setCursorPosition(caret);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (cursor != cursor_) {
+        QAccessibleTextCursorEvent event(this, caret);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void Memo::AdoptEditor(QPlainTextEdit* editor) {
+    editor->setAccessibleName(accessibleName());
+    editor->setAccessibleDescription(accessibleDescription());
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, editor] {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleTextCursorEvent event(this, editor->textCursor().position());
+        QAccessible::updateAccessibility(&event);
+    });
+    connect(editor, &QPlainTextEdit::selectionChanged, this, [this, editor] {
+        if (!QAccessible::isActive())
+            return;
+        const QTextCursor cursor = editor->textCursor();
+        QAccessibleTextSelectionEvent event(this, cursor.selectionStart(), cursor.selectionEnd());
+        event.setCursorPosition(cursor.position());
+        QAccessible::updateAccessibility(&event);
+    });
+    QTextDocument* doc = editor->document();
+    connect(doc, &QTextDocument::contentsChange, this, [this, doc](int at, int removed, int added) {
+        if (!QAccessible::isActive())
+            return;
+        // The counts may run one past the end, where the document keeps its
+        // last paragraph mark.
+        const QString text = DocumentText(doc, at, std::min(DocumentLength(doc), at + added));
+        const QString gone(removed, QLatin1Char(' '));
+        if (removed == 0) {
+            QAccessibleTextInsertEvent event(this, at, text);
+            QAccessible::updateAccessibility(&event);
+        } else if (added == 0) {
+            QAccessibleTextRemoveEvent event(this, at, gone);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextUpdateEvent event(this, at, gone, text);
+            QAccessible::updateAccessibility(&event);
+        }
+    });
+}
+
+} // namespace platform

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/widgets/memo/selection.h"
+
+#include "platform/widgets/display.h"
+#include "platform/widgets/memo/line_store.h"
+#include "platform/widgets/memo/memo.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+
+namespace platform {
+
+QString MemoTextBetween(const MemoLines& lines, int shown, MemoPosition from, MemoPosition to) {
+    QString text;
+    for (int i = from.line; i <= to.line && i < shown; ++i) {
+        const QString line = ToDisplayLine(lines[static_cast<std::size_t>(i)]);
+        const qsizetype start = i == from.line ? from.column : 0;
+        const qsizetype end = i == to.line ? to.column : line.size();
+        text += line.mid(start, end - start);
+        if (i < to.line)
+            text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString Memo::SelectedText() const {
+    if (editor_) {
+        QString text = editor_->textCursor().selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return text;
+    }
+    return MemoTextBetween(lines_, ShownCount(), std::min(anchor_, cursor_),
+                           std::max(anchor_, cursor_));
+}
+
+void Memo::SelectAll() {
+    if (editor_) {
+        editor_->selectAll();
+        return;
+    }
+    if (ShownCount() == 0)
+        return;
+    const Position anchor = anchor_;
+    const Position cursor = cursor_;
+    anchor_ = Position{};
+    const int last = ShownCount() - 1;
+    cursor_ = Position{last, static_cast<int>(DisplayLine(last).size())};
+    viewport()->update();
+    NotifyCursor(anchor, cursor);
+}
+
+void Memo::CopySelection() const {
+    const QString text = SelectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void Memo::SetCursorPosition(Position position, bool keepAnchor) {
+    if (editor_)
+        return;
+    const Position anchor = anchor_;
+    const Position cursor = cursor_;
+    cursor_ = Clamped(position);
+    if (!keepAnchor)
+        anchor_ = cursor_;
+    EnsureCursorVisible();
+    viewport()->update();
+    NotifyCursor(anchor, cursor);
+}
+
+Memo::Position Memo::Clamped(Position position) const {
+    if (ShownCount() == 0)
+        return {};
+    const int line = std::clamp(position.line, 0, ShownCount() - 1);
+    const int length = static_cast<int>(DisplayLine(line).size());
+    return {line, std::clamp(position.column, 0, length)};
+}
+
+} // namespace platform

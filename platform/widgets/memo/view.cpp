@@ -1,0 +1,353 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/widgets/memo/view.h"
+
+#include "platform/widgets/memo/editing.h"
+#include "platform/widgets/memo/memo.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace platform {
+
+int Memo::FirstVisibleLine() const {
+    if (editor_)
+        return editor_->verticalScrollBar()->value();
+    return verticalScrollBar()->value();
+}
+
+int Memo::LineHeight() const {
+    // The height a text document gives each line, so that the document that
+    // typing makes shows the lines where they were.
+    if (lineHeight_ == 0) {
+        QTextLayout layout(QStringLiteral("X"), font());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        lineHeight_ = std::max(1, qCeil(line.height()));
+    }
+    return lineHeight_;
+}
+
+int Memo::FullRowsInView() const {
+    return std::max(1, (viewport()->height() - kMemoMargin) / LineHeight());
+}
+
+void Memo::LayOut(QTextLayout& layout, int index) const {
+    layout.setText(DisplayLine(index));
+    layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
+
+Memo::Position Memo::PositionAt(const QPoint& point) const {
+    if (ShownCount() == 0)
+        return {};
+    const int offset = point.y() - kMemoMargin;
+    // Above the first row counts as the line before it, so that a drag
+    // upwards scrolls.
+    const int row = offset < 0 ? -1 : offset / LineHeight();
+    const int line = std::clamp(FirstVisibleLine() + row, 0, ShownCount() - 1);
+    QTextLayout layout;
+    LayOut(layout, line);
+    const qreal x = point.x() - kMemoMargin + horizontalScrollBar()->value();
+    return {line, layout.lineAt(0).xToCursor(x)};
+}
+
+void Memo::MeasureLine(int index) {
+    if (index < 0 || index >= ShownCount())
+        return;
+    QTextLayout layout;
+    LayOut(layout, index);
+    contentWidth_ = std::max(contentWidth_, qCeil(layout.lineAt(0).naturalTextWidth()));
+}
+
+void Memo::UpdateScrollBars() {
+    const int rows = FullRowsInView();
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, std::max(0, ShownCount() - rows));
+    vertical->setPageStep(rows);
+    vertical->setSingleStep(1);
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int width = viewport()->width();
+    // Room for the cursor behind the widest line.
+    horizontal->setRange(0, std::max(0, contentWidth_ + 2 * kMemoMargin + 1 - width));
+    horizontal->setPageStep(width);
+    horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
+}
+
+void Memo::EnsureCursorVisible() {
+    if (ShownCount() == 0)
+        return;
+    const int first = verticalScrollBar()->value();
+    const int rows = FullRowsInView();
+    if (cursor_.line < first)
+        verticalScrollBar()->setValue(cursor_.line);
+    else if (cursor_.line >= first + rows)
+        verticalScrollBar()->setValue(cursor_.line - rows + 1);
+
+    QTextLayout layout;
+    LayOut(layout, cursor_.line);
+    const int width = qCeil(layout.lineAt(0).naturalTextWidth());
+    if (width > contentWidth_) {
+        contentWidth_ = width;
+        UpdateScrollBars();
+    }
+    const int x = qRound(layout.lineAt(0).cursorToX(cursor_.column));
+    const int left = horizontalScrollBar()->value();
+    const int visible = std::max(1, viewport()->width() - 2 * kMemoMargin - 1);
+    if (x < left)
+        horizontalScrollBar()->setValue(x);
+    else if (x > left + visible)
+        horizontalScrollBar()->setValue(x - visible);
+}
+
+void Memo::paintEvent(QPaintEvent*) {
+    if (editor_)
+        return; // the document covers the lines
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    const int height = LineHeight();
+    const int first = verticalScrollBar()->value();
+    const int last = std::min(ShownCount() - 1, first + viewport()->height() / height + 1);
+    const qreal left = kMemoMargin - horizontalScrollBar()->value();
+    const Position from = std::min(anchor_, cursor_);
+    const Position to = std::max(anchor_, cursor_);
+    const bool selecting = from != to;
+    QTextLayout::FormatRange selected;
+    selected.format.setBackground(palette().brush(QPalette::Highlight));
+    selected.format.setForeground(palette().brush(QPalette::HighlightedText));
+    bool wider = false;
+    for (int i = first; i <= last; ++i) {
+        QTextLayout layout;
+        LayOut(layout, i);
+        const QTextLine line = layout.lineAt(0);
+        const int width = qCeil(line.naturalTextWidth());
+        if (width > contentWidth_) {
+            contentWidth_ = width;
+            wider = true;
+        }
+        const QPointF at(left, kMemoMargin + (i - first) * height);
+        QList<QTextLayout::FormatRange> selections;
+        if (selecting && i >= from.line && i <= to.line) {
+            selected.start = i == from.line ? from.column : 0;
+            selected.length = (i == to.line ? to.column : static_cast<int>(layout.text().size())) -
+                              selected.start;
+            selections << selected;
+            // A selected line break shows as a blank's width of highlight.
+            if (i < to.line)
+                painter.fillRect(QRectF(at.x() + line.naturalTextWidth(), at.y(),
+                                        fontMetrics().horizontalAdvance(QLatin1Char(' ')), height),
+                                 palette().brush(QPalette::Highlight));
+        }
+        layout.draw(&painter, at, selections);
+        if (i == cursor_.line && hasFocus())
+            layout.drawCursor(&painter, at, cursor_.column);
+    }
+    if (wider)
+        UpdateScrollBars();
+}
+
+void Memo::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+    if (editor_)
+        editor_->setGeometry(rect());
+}
+
+void Memo::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void Memo::MoveCursor(QKeyEvent* event) {
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    const bool toEdge = event->modifiers() & Qt::ControlModifier;
+    Position to = cursor_;
+    const int last = ShownCount() - 1;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        --to.line;
+        break;
+    case Qt::Key_Down:
+        ++to.line;
+        break;
+    case Qt::Key_PageUp:
+        to.line -= FullRowsInView();
+        break;
+    case Qt::Key_PageDown:
+        to.line += FullRowsInView();
+        break;
+    case Qt::Key_Home:
+        to = toEdge ? Position{} : Position{to.line, 0};
+        break;
+    case Qt::Key_End:
+        to = toEdge ? Position{last, static_cast<int>(DisplayLine(last).size())}
+                    : Position{to.line, static_cast<int>(DisplayLine(to.line).size())};
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        QTextLayout layout;
+        LayOut(layout, to.line);
+        const bool right = event->key() == Qt::Key_Right;
+        const int length = static_cast<int>(layout.text().size());
+        if (right && to.column >= length && to.line < last) {
+            to = {to.line + 1, 0};
+        } else if (!right && to.column == 0 && to.line > 0) {
+            to = {to.line - 1, static_cast<int>(DisplayLine(to.line - 1).size())};
+        } else {
+            const auto mode = toEdge ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+            to.column = right ? layout.nextCursorPosition(to.column, mode)
+                              : layout.previousCursorPosition(to.column, mode);
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    SetCursorPosition(to, extend);
+}
+
+void Memo::keyPressEvent(QKeyEvent* event) {
+    if (editor_ || forwarding_) {
+        Forward(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelection();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (ShownCount() > 0)
+            MoveCursor(event);
+        return;
+    default:
+        break;
+    }
+    if (ChangesText(event)) {
+        StartEditing();
+        Forward(event);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void Memo::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    SetCursorPosition(PositionAt(event->position().toPoint()),
+                      event->modifiers() & Qt::ShiftModifier);
+}
+
+void Memo::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    dragPoint_ = event->position().toPoint();
+    SetCursorPosition(PositionAt(dragPoint_), true);
+    // Held above or below the lines, the selection goes on growing, as in
+    // any text box, without the mouse having to move.
+    if (viewport()->rect().contains(dragPoint_))
+        dragTimer_.stop();
+    else if (!dragTimer_.isActive())
+        dragTimer_.start(50, this);
+}
+
+void Memo::mouseReleaseEvent(QMouseEvent* event) {
+    dragTimer_.stop();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::LeftButton && anchor_ != cursor_ && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+void Memo::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != dragTimer_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || editor_) {
+        dragTimer_.stop();
+        return;
+    }
+    SetCursorPosition(PositionAt(dragPoint_), true);
+}
+
+void Memo::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click selects the line: the unit the memo's lines are made of.
+    if (event->button() != Qt::LeftButton || ShownCount() == 0)
+        return;
+    const Position at = PositionAt(event->position().toPoint());
+    SetCursorPosition({at.line, 0});
+    SetCursorPosition({at.line, static_cast<int>(DisplayLine(at.line).size())}, true);
+}
+
+void Memo::contextMenuEvent(QContextMenuEvent* event) {
+    // The entries and their texts are those of the document's own menu.
+    QMenu menu(this);
+    QAction* copy = menu.addAction(
+        QCoreApplication::translate("QWidgetTextControl", "&Copy") + QLatin1Char('\t') +
+            QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
+        this, [this] { CopySelection(); });
+    copy->setEnabled(anchor_ != cursor_);
+    menu.addSeparator();
+    QAction* all = menu.addAction(
+        QCoreApplication::translate("QWidgetTextControl", "Select All") + QLatin1Char('\t') +
+            QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText),
+        this, [this] { SelectAll(); });
+    all->setEnabled(ShownCount() > 0);
+    menu.exec(event->globalPos());
+}
+
+void Memo::focusInEvent(QFocusEvent* event) {
+    if (editor_) {
+        editor_->setFocus(event->reason());
+        return;
+    }
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void Memo::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void Memo::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        lineHeight_ = 0;
+        contentWidth_ = 0;
+        MeasureLine(static_cast<int>(lines_.Longest()));
+        UpdateScrollBars();
+        viewport()->update();
+    }
+}
+
+} // namespace platform
