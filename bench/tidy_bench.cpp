@@ -6,6 +6,8 @@
 //   enter    pairscope entering a folder            vs  readdir + the same sort in process, `ls -1`
 //   execute  digitpeel's "Ausführung"               vs  a renameat2 loop in name order, perl's
 //   rename preview  digitpeel's "Vorschau"                 vs  the stripping rule in a loop
+//   keystroke the first letter typed into digitpeel's memo  vs  the same letter into a QPlainTextEdit
+//            after "Vorschau"                                 holding the same lines
 //   scissors pairscope's cut                        vs  the cut rule in a loop
 //   start    each program up to its first window    vs  a bare Qt window with one label, and
 //   without memory   peak memory with the folder shown, less the same program on an empty folder;
@@ -160,6 +162,17 @@ public:
             row.missed = ratio > goal;
         }
         Add(row);
+    }
+
+    /// A figure held against a limit of its own, the reference only shown
+    /// beside it.
+    void AddTimesWithin(const std::string& what, const std::string& files,
+                        const std::vector<double>& program, const std::string& refName,
+                        const std::vector<double>& reference, double limitSeconds) {
+        const double median = Median(program);
+        Add({what + refName, what, files, Ms(median), refName + " " + Ms(Median(reference)),
+             Ratio(PairedRatio(program, reference)), "≤ " + Ms(limitSeconds),
+             median > limitSeconds});
     }
 
     void AddMemory(const std::string& what, const std::string& refName, std::size_t n,
@@ -587,6 +600,24 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
                      reference, 0);
 }
 
+void MeasureKeystroke(Bench& b, std::size_t n, const std::string& folder,
+                      const std::string& warm) {
+    DriverTimes program;
+    std::vector<double> reference;
+    for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
+        const DriverRun run = Driver(b, {b.Bin("bench_digitpeel"), "keystroke", folder, warm}, 2);
+        Expect("digitpeel's memo", "lines", run.results[0], static_cast<long>(n));
+        Expect("digitpeel's memo", "characters more after one key", run.results[1], 1);
+        program.Add(run);
+        const DriverRun plain =
+            Driver(b, {b.Bin("bench_digitpeel"), "keystroke-plain", folder, warm}, 2);
+        Expect("the QPlainTextEdit", "characters more after one key", plain.results[1], 1);
+        reference.push_back(plain.total);
+    }
+    b.table.AddTimesWithin("digitpeel: first keystroke into the memo, on screen", Grouped(n),
+                           program.total, "QPlainTextEdit", reference, 0.050);
+}
+
 void MeasureScissors(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
     const std::vector<std::string> lefts = PairLefts(ListedFiles(folder));
     std::size_t expectedChanged = 0;
@@ -796,7 +827,7 @@ int main(int argc, char** argv) {
     Bench b;
     if (!ParseOptions(argc, argv, b.o)) {
         std::fprintf(stderr, "usage: tidy_bench [--sizes N,N,...] [--reps N] [--reps-large N] "
-                             "[--only enter,execute,preview,scissors,start,memory] "
+                             "[--only enter,execute,preview,keystroke,scissors,start,memory] "
                              "[--work DIR]\n");
         return 2;
     }
@@ -838,6 +869,8 @@ int main(int argc, char** argv) {
                 MeasureExecute(b, n, warm);
             if (b.o.Wants("preview"))
                 MeasurePreview(b, n, folder, warm);
+            if (b.o.Wants("keystroke"))
+                MeasureKeystroke(b, n, folder, warm);
             if (b.o.Wants("scissors"))
                 MeasureScissors(b, n, folder, warm);
             if (b.o.Wants("memory"))
