@@ -160,8 +160,11 @@ private slots:
         row("line odd", 30, A::LineBoundary, "Caf\\xE9 1.mp3\n", 22, " Lied.mp3\n", kLast);
         // The last line, with a control byte first, has no break after it.
         const int end = kLastStart + int(kLast.size());
-        row("word control", kLastStart + int(kControl.size()) + 2, A::WordBoundary, "Ende",
-            kLastStart + int(kControl.size()), s + kControl.back(), ".");
+        // The control byte shows as its escape \x01, whose "x01" runs into
+        // the word after it.
+        QCOMPARE(kControl, QStringLiteral("\\x01"));
+        row("word control", kLastStart + int(kControl.size()) + 2, A::WordBoundary, "x01Ende",
+            kLastStart + 1, "\\", ".");
         row("line control", kLastStart, A::LineBoundary, kLast, kLastStart, "Caf\\xE9 1.mp3\n", s);
         row("char at end", end, A::CharBoundary, s, end, "3", s);
         row("word at end", end, A::WordBoundary, s, end, "mp3", s);
