@@ -787,6 +787,8 @@ private slots:
         other->setFocus();
         QTRY_VERIFY(!memo->hasFocus());
         QCOMPARE(timers(memo), 0);
+        memo->SetCursorPosition({0, 3}); // moved by the program or assistive technology
+        QCOMPARE(timers(memo), 0);
         const QImage unfocused = Shown(*memo);
         QTest::qWait(250);
         QCOMPARE(Shown(*memo), unfocused);
