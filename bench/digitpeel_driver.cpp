@@ -48,8 +48,9 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (argc != 4 || (mode != "preview" && mode != "execute" && mode != "keystroke" &&
                       mode != "keystroke-plain")) {
-        std::fprintf(stderr,
-                     "usage: bench_digitpeel preview|execute|keystroke|keystroke-plain FOLDER WARM\n");
+        std::fprintf(
+            stderr,
+            "usage: bench_digitpeel preview|execute|keystroke|keystroke-plain FOLDER WARM\n");
         return 2;
     }
     const std::string folder = argv[2];
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
         };
         const qsizetype before = shown().size();
         const bench::Timing timing = bench::Timed([&] { TypeLetter(target); });
-        return bench::Report(timing, {form.Memo->LineCount(), static_cast<long>(shown().size() - before)});
+        return bench::Report(timing,
+                             {form.Memo->LineCount(), static_cast<long>(shown().size() - before)});
     }
     const bench::Timing timing = bench::Timed([&] {
         if (mode == "preview")

@@ -6,8 +6,8 @@
 //   enter    pairscope entering a folder            vs  readdir + the same sort in process, `ls -1`
 //   execute  digitpeel's "Ausführung"               vs  a renameat2 loop in name order, perl's
 //   rename preview  digitpeel's "Vorschau"                 vs  the stripping rule in a loop
-//   keystroke the first letter typed into digitpeel's memo  vs  the same letter into a QPlainTextEdit
-//            after "Vorschau"                                 holding the same lines
+//   keystroke the first letter into digitpeel's memo      vs  the same letter into a QPlainTextEdit
+//            after "Vorschau"                               that holds the same lines
 //   scissors pairscope's cut                        vs  the cut rule in a loop
 //   start    each program up to its first window    vs  a bare Qt window with one label, and
 //   without memory   peak memory with the folder shown, less the same program on an empty folder;
@@ -600,8 +600,7 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
                      reference, 0);
 }
 
-void MeasureKeystroke(Bench& b, std::size_t n, const std::string& folder,
-                      const std::string& warm) {
+void MeasureKeystroke(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
     DriverTimes program;
     std::vector<double> reference;
     for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {

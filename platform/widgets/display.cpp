@@ -94,10 +94,10 @@ QString ToDisplay(std::string_view bytes) {
     return out;
 }
 
-
 QString ToDisplayLine(std::string_view bytes) {
     QString shown = ToDisplay(bytes);
-    if (std::none_of(shown.cbegin(), shown.cend(), [](QChar c) { return NeedsEscape(c.unicode()); }))
+    if (std::none_of(shown.cbegin(), shown.cend(),
+                     [](QChar c) { return NeedsEscape(c.unicode()); }))
         return shown;
     QString out;
     out.reserve(shown.size() + 8);

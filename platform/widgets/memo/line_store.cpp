@@ -36,7 +36,8 @@ void MemoLines::Append(std::string_view line) {
     if (lines_.empty() || 4 * line.size() > widestBound_) {
         std::size_t bound = line.size();
         for (const char c : line)
-            bound += static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) >= 0x5F ? 3 : 0;
+            bound +=
+                static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) >= 0x5F ? 3 : 0;
         if (lines_.empty() || bound > widestBound_) {
             widest_ = lines_.size();
             widestBound_ = bound;

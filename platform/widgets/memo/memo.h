@@ -160,8 +160,8 @@ private:
     QBasicTimer dragTimer_;      ///< a drag held outside the lines scrolls on
     QPoint dragPoint_;
     QBasicTimer blinkTimer_;
-    bool cursorOn_ = true;          ///< the blink's phase
-    QBasicTimer tripleClickTimer_;  ///< a press near a double click selects the line
+    bool cursorOn_ = true;         ///< the blink's phase
+    QBasicTimer tripleClickTimer_; ///< a press near a double click selects the line
     QPoint tripleClickPoint_;
     Position anchor_;
     Position cursor_;

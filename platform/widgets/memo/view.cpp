@@ -4,9 +4,9 @@
 #include "platform/widgets/memo/editing.h"
 #include "platform/widgets/memo/memo.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -408,8 +408,7 @@ void Memo::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     add("Cu&t", QKeySequence::Cut, "edit-cut", selected, edit(&QPlainTextEdit::cut));
     add("&Copy", QKeySequence::Copy, "edit-copy", selected, [this] { CopySelection(); });
-    add("&Paste", QKeySequence::Paste, "edit-paste", pastable,
-        edit(&QPlainTextEdit::paste));
+    add("&Paste", QKeySequence::Paste, "edit-paste", pastable, edit(&QPlainTextEdit::paste));
     add("Delete", QKeySequence::UnknownKey, "edit-delete", selected, [this] {
         StartEditing();
         editor_->textCursor().removeSelectedText();
