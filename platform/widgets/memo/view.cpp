@@ -380,42 +380,48 @@ void Memo::contextMenuEvent(QContextMenuEvent* event) {
     // the memo into the document first.
     QMenu menu(this);
     const auto add = [&](const char* text, QKeySequence::StandardKey key, const char* name,
-                         bool enabled, auto action) {
+                         bool enabled) {
         QString label = QCoreApplication::translate("QWidgetTextControl", text);
         if (key != QKeySequence::UnknownKey)
             label += QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
-        QAction* entry = menu.addAction(label, this, action);
+        QAction* entry = menu.addAction(label);
         entry->setObjectName(QLatin1String(name));
         const QIcon icon = QIcon::fromTheme(
             QLatin1String(std::strcmp(name, "select-all") == 0 ? "edit-select-all" : name));
         if (!icon.isNull())
             entry->setIcon(icon);
         entry->setEnabled(enabled);
+        return entry;
     };
     const bool selected = anchor_ != cursor_;
     // What a text box can paste: text that is not empty.
     const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
     const bool pastable = clipboard && ((clipboard->hasText() && !clipboard->text().isEmpty()) ||
                                         clipboard->hasHtml());
-    const auto edit = [this](void (QPlainTextEdit::*change)()) {
-        return [this, change] {
-            StartEditing();
-            (editor_->*change)();
-        };
-    };
-    add("&Undo", QKeySequence::Undo, "edit-undo", false, [] {});
-    add("&Redo", QKeySequence::Redo, "edit-redo", false, [] {});
+    add("&Undo", QKeySequence::Undo, "edit-undo", false);
+    add("&Redo", QKeySequence::Redo, "edit-redo", false);
     menu.addSeparator();
-    add("Cu&t", QKeySequence::Cut, "edit-cut", selected, edit(&QPlainTextEdit::cut));
-    add("&Copy", QKeySequence::Copy, "edit-copy", selected, [this] { CopySelection(); });
-    add("&Paste", QKeySequence::Paste, "edit-paste", pastable, edit(&QPlainTextEdit::paste));
-    add("Delete", QKeySequence::UnknownKey, "edit-delete", selected, [this] {
-        StartEditing();
-        editor_->textCursor().removeSelectedText();
-    });
+    connect(add("Cu&t", QKeySequence::Cut, "edit-cut", selected), &QAction::triggered, this,
+            [this] {
+                StartEditing();
+                editor_->cut();
+            });
+    connect(add("&Copy", QKeySequence::Copy, "edit-copy", selected), &QAction::triggered, this,
+            [this] { CopySelection(); });
+    connect(add("&Paste", QKeySequence::Paste, "edit-paste", pastable), &QAction::triggered, this,
+            [this] {
+                StartEditing();
+                editor_->paste();
+            });
+    connect(add("Delete", QKeySequence::UnknownKey, "edit-delete", selected), &QAction::triggered,
+            this, [this] {
+                StartEditing();
+                editor_->textCursor().removeSelectedText();
+            });
     menu.addSeparator();
-    add("Select All", QKeySequence::SelectAll, "select-all",
-        ShownCount() > 1 || (ShownCount() == 1 && !lines_[0].empty()), [this] { SelectAll(); });
+    connect(add("Select All", QKeySequence::SelectAll, "select-all",
+                ShownCount() > 1 || (ShownCount() == 1 && !lines_[0].empty())),
+            &QAction::triggered, this, [this] { SelectAll(); });
     menu.exec(event->globalPos());
 }
 
