@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // bench_digitpeel preview FOLDER WARM
 // bench_digitpeel execute FOLDER WARM
+// bench_digitpeel keystroke FOLDER WARM
+// bench_digitpeel keystroke-plain FOLDER WARM
 //
 // Drives digitpeel's window on the offscreen platform and prints the seconds
 // one button took, the memo's lines on the screen included, and then the
@@ -8,6 +10,11 @@
 //   preview  "Vorschau" (Button1Click) over FOLDER's files;
 //   execute  "Ausführung" (Button2Click): FOLDER's files renamed (so FOLDER
 //            must be a fresh copy each time).
+//   keystroke        one letter typed into the memo after "Vorschau" over
+//                    FOLDER's files, until it is on the screen: the user's
+//                    first change, which turns the memo into a document;
+//   keystroke-plain  the same letter typed into a QPlainTextEdit of the
+//                    memo's size that holds the same lines, the reference.
 // FOLDER is entered before the clock starts. The window has first previewed
 // WARM, a small folder, so that fonts and the code's first-time work are not
 // counted.
@@ -17,15 +24,33 @@
 #include "platform/widgets/memo/memo.h"
 #include "stripper_window.h"
 
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+
 #include <cstdio>
 #include <string>
+
+namespace {
+
+// A letter as the keyboard gives it, to the widget with the focus.
+void TypeLetter(QWidget* widget) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (bench::AskedForVersion(argc, argv))
         return 0;
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (argc != 4 || (mode != "preview" && mode != "execute")) {
-        std::fprintf(stderr, "usage: bench_digitpeel preview|execute FOLDER WARM\n");
+    if (argc != 4 || (mode != "preview" && mode != "execute" && mode != "keystroke" &&
+                      mode != "keystroke-plain")) {
+        std::fprintf(
+            stderr,
+            "usage: bench_digitpeel preview|execute|keystroke|keystroke-plain FOLDER WARM\n");
         return 2;
     }
     const std::string folder = argv[2];
@@ -42,6 +67,32 @@ int main(int argc, char** argv) {
 
     form.Dirlist->SetDirectory(folder);
     bench::Settle();
+    if (mode == "keystroke" || mode == "keystroke-plain") {
+        form.Button1Click();
+        bench::Settle();
+        QWidget* target = form.Memo;
+        if (mode == "keystroke-plain") {
+            auto* plain = new QPlainTextEdit(&form);
+            plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+            plain->setFont(form.Memo->font());
+            plain->setGeometry(form.Memo->geometry());
+            plain->setPlainText(form.Memo->Text());
+            form.Memo->hide();
+            plain->show();
+            target = plain;
+        }
+        form.activateWindow();
+        target->setFocus();
+        bench::Settle();
+        const auto shown = [&] {
+            return mode == "keystroke" ? form.Memo->Text()
+                                       : static_cast<QPlainTextEdit*>(target)->toPlainText();
+        };
+        const qsizetype before = shown().size();
+        const bench::Timing timing = bench::Timed([&] { TypeLetter(target); });
+        return bench::Report(timing,
+                             {form.Memo->LineCount(), static_cast<long>(shown().size() - before)});
+    }
     const bench::Timing timing = bench::Timed([&] {
         if (mode == "preview")
             form.Button1Click();

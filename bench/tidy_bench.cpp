@@ -3,13 +3,15 @@
 //
 // Measures the programs side by side with what the system itself needs for
 // the same job, in one run, and prints a Markdown table of medians and ratios:
-//   enter    pairscope entering a folder          vs  readdir + the same sort in process, `ls -1`
-//   execute  digitpeel's "Ausführung"             vs  a renameat2 loop in name order, perl's rename
-//   preview  digitpeel's "Vorschau"               vs  the stripping rule in a loop
-//   scissors pairscope's cut                      vs  the cut rule in a loop
-//   start    each program up to its first window  vs  a bare Qt window with one label, and without
-//   memory   peak memory with the folder shown, less the same program on an empty folder;
-//            for digitpeel also what "Ausführung" adds to the idle window
+//   enter     pairscope entering a folder           vs  readdir + the same sort in process, `ls -1`
+//   execute   digitpeel's "Ausführung"              vs  a renameat2 loop in name order, perl's rename
+//   preview   digitpeel's "Vorschau"                vs  the stripping rule in a loop
+//   keystroke the first letter into digitpeel's memo vs  the same letter into a QPlainTextEdit
+//             after "Vorschau"                          that holds the same lines
+//   scissors  pairscope's cut                       vs  the cut rule in a loop
+//   start     each program up to its first window   vs  a bare Qt window with one label, and without
+//   memory    peak memory with the folder shown, less the same program on an empty folder;
+//             for digitpeel also what "Ausführung" adds to the idle window
 // The window operations run in drivers (bench_pairscope, bench_digitpeel) on
 // the offscreen platform; start and memory are real processes on the X
 // display in $DISPLAY (run this under tools/with-xvfb). Every helper program
@@ -191,6 +193,17 @@ public:
             row.missed = ratio.median > goal;
         }
         Add(row);
+    }
+
+    /// A figure held against a limit of its own, the reference only shown
+    /// beside it.
+    void AddTimesWithin(const std::string& what, const std::string& files,
+                        const std::vector<double>& program, const std::string& refName,
+                        const std::vector<double>& reference, double limitSeconds) {
+        const double median = Median(program);
+        Add({what + refName, what, files, Ms(median), refName + " " + Ms(Median(reference)),
+             Ratio(PairedRatio(program, reference)), "≤ " + Ms(limitSeconds),
+             median > limitSeconds});
     }
 
     void AddMemory(const std::string& what, const std::string& refName, std::size_t n,
@@ -750,6 +763,23 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
                      reference, 0);
 }
 
+void MeasureKeystroke(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
+    DriverTimes program;
+    std::vector<double> reference;
+    for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
+        const DriverRun run = Driver(b, {b.Bin("bench_digitpeel"), "keystroke", folder, warm}, 2);
+        Expect("digitpeel's memo", "lines", run.results[0], static_cast<long>(n));
+        Expect("digitpeel's memo", "characters more after one key", run.results[1], 1);
+        program.Add(run);
+        const DriverRun plain =
+            Driver(b, {b.Bin("bench_digitpeel"), "keystroke-plain", folder, warm}, 2);
+        Expect("the QPlainTextEdit", "characters more after one key", plain.results[1], 1);
+        reference.push_back(plain.total);
+    }
+    b.table.AddTimesWithin("digitpeel: first keystroke into the memo, on screen", Grouped(n),
+                           program.total, "QPlainTextEdit", reference, 0.050);
+}
+
 void MeasureScissors(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
     const std::vector<std::string> lefts = PairLefts(ListedFiles(folder));
     std::size_t expectedChanged = 0;
@@ -966,7 +996,7 @@ int main(int argc, char** argv) {
     Bench b;
     if (!ParseOptions(argc, argv, b.o)) {
         std::fprintf(stderr, "usage: tidy_bench [--sizes N,N,...] [--reps N] [--reps-large N] "
-                             "[--only enter,execute,preview,scissors,start,memory] "
+                             "[--only enter,execute,preview,keystroke,scissors,start,memory] "
                              "[--work DIR]\n");
         return 2;
     }
@@ -1008,6 +1038,8 @@ int main(int argc, char** argv) {
                 MeasureExecute(b, n, warm);
             if (b.o.Wants("preview"))
                 MeasurePreview(b, n, folder, warm);
+            if (b.o.Wants("keystroke"))
+                MeasureKeystroke(b, n, folder, warm);
             if (b.o.Wants("scissors"))
                 MeasureScissors(b, n, folder, warm);
             if (b.o.Wants("memory"))

@@ -17,6 +17,7 @@
 #include "platform/widgets/memo/memo.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -145,6 +146,8 @@ private slots:
     void deepFolder_data();
     void deepFolder();
     void folderIsReadWhenFirstAskedNotWhenMade();
+    void newResultsDropTheSelection_data();
+    void newResultsDropTheSelection();
 
 private:
     std::string start_;
@@ -671,4 +674,43 @@ void TestStripperWindow::folderIsReadWhenFirstAskedNotWhenMade() {
 }
 
 QTEST_MAIN(TestStripperWindow)
+// A new Vorschau or Ausführung leaves nothing of the old lines selected and
+// the cursor on the first line: Ctrl+C then copies nothing, also when the
+// user had typed into the old lines.
+void TestStripperWindow::newResultsDropTheSelection_data() {
+    QTest::addColumn<bool>("execute");
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("Vorschau again") << false << false;
+    QTest::newRow("Ausführung after Vorschau") << true << false;
+    QTest::newRow("Vorschau after typing") << false << true;
+}
+
+void TestStripperWindow::newResultsDropTheSelection() {
+    QFETCH(bool, execute);
+    QFETCH(bool, typed);
+    ScratchFolder dir;
+    Build(dir, {"01 A.mp3", "02 B.mp3", "03 C.mp3"});
+    TForm1 form;
+    form.Dirlist->SetDirectory(dir.path());
+    form.Button1->click();
+    Settle();
+    platform::Memo& memo = *form.Memo;
+    if (typed)
+        QTest::keyClicks(&memo, QStringLiteral("x"));
+    memo.SelectAll();
+    memo.SetCursorPosition({1, 2}, true);
+    QVERIFY(!memo.SelectedText().isEmpty() || typed);
+
+    (execute ? form.Button2 : form.Button1)->click();
+    Settle();
+    QCOMPARE(memo.LineCount(), 3);
+    QVERIFY(!memo.IsEditing());
+    QCOMPARE(memo.SelectedText(), QString());
+    QCOMPARE(memo.CursorPosition(), (platform::Memo::Position{0, 0}));
+    QCOMPARE(memo.AnchorPosition(), (platform::Memo::Position{0, 0}));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keySequence(&memo, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
 #include "tst_stripper_window.moc"

@@ -65,6 +65,17 @@ private slots:
         QTest::newRow("FDD0 and FDD1") << std::string("\xEF\xB7\x90x\xEF\xB7\x91")
                                        << QStringLiteral("\\uFDD0x\\uFDD1");
         QTest::newRow("with a bad byte") << std::string("\xE9\n") << QStringLiteral("\\xE9\\x0A");
+        // A control character is drawn as an empty box or not at all; the byte
+        // 0x85 and the character U+0085 must not look the same.
+        QTest::newRow("SOH") << std::string("\x01" "01 Intro.mp3") << QStringLiteral("\\x0101 Intro.mp3");
+        QTest::newRow("NUL, ESC, US") << std::string("a\0b\x1B\x1F", 5)
+                                      << QStringLiteral("a\\x00b\\x1B\\x1F");
+        QTest::newRow("DEL") << std::string("a\x7F") << QStringLiteral("a\\x7F");
+        QTest::newRow("C1 controls") << std::string("\xC2\x80\xC2\x85\xC2\x9F")
+                                     << QStringLiteral("\\u0080\\u0085\\u009F");
+        QTest::newRow("lone byte 85") << std::string("\x85") << QStringLiteral("\\x85");
+        QTest::newRow("printable edges") << std::string(" ~\xC2\xA0\xC3\xBF")
+                                         << QStringLiteral(u" ~\u00A0\u00FF");
     }
     void toDisplayLine() {
         QFETCH(std::string, bytes);

@@ -1,17 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/memo/memo.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +77,41 @@ QPoint PointOf(const Memo& memo, int line, int column) {
     const int row = line - memo.FirstVisibleLine();
     return {4 + column * metrics.horizontalAdvance(QLatin1Char('x')) + 1,
             4 + row * memo.LineHeight() + memo.LineHeight() / 2};
+}
+
+// A context menu's entries as "name|text|enabled", separators as "-".
+QStringList Entries(const QMenu* menu) {
+    QStringList entries;
+    for (const QAction* action : menu->actions()) {
+        entries << (action->isSeparator() ? QStringLiteral("-")
+                                          : action->objectName() + QLatin1Char('|') +
+                                                action->text() + QLatin1Char('|') +
+                                                (action->isEnabled() ? "on" : "off"));
+    }
+    return entries;
+}
+
+// Opens the memo's context menu at `point`; while it is open, notes its
+// entries and triggers the one named `trigger` ("" for none).
+QStringList UseContextMenu(Memo& memo, const QPoint& point, const QString& trigger) {
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        entries = Entries(menu);
+        if (auto* action = menu->findChild<QAction*>(trigger); action && !trigger.isEmpty())
+            action->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, memo.viewport()->mapToGlobal(point));
+    QApplication::sendEvent(memo.viewport(), &event);
+    return entries;
+}
+
+// A QImage of what the memo's viewport shows now.
+QImage Shown(Memo& memo) {
+    return memo.viewport()->grab().toImage();
 }
 
 } // namespace
@@ -248,8 +291,10 @@ private slots:
         QCOMPARE(std::string(memo.Line(0)), line);
     }
 
-    // The horizontal range fits the widest line: first the one with the most
-    // bytes, then any wider one as it comes into view. Nothing wraps.
+    // The horizontal range fits the widest line as soon as the lines are
+    // shown, also when that line has fewer bytes than another but shows as
+    // more characters (its bytes as \xNN) and is far out of view. Nothing
+    // wraps.
     void horizontalRangeFitsTheWidestLine() {
         Memo memo;
         memo.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -269,12 +314,12 @@ private slots:
         const int longest = metrics.horizontalAdvance(lines[5]);
         const int widest = metrics.horizontalAdvance(QStringLiteral("\\xFF").repeated(40));
         QVERIFY(widest > longest + 20);
-        QVERIFY(h->maximum() >= longest - viewport);
-        QVERIFY(h->maximum() < widest - viewport);
+        QVERIFY(h->maximum() >= widest - viewport);
+        // Room for the cursor behind it, not a screen more.
+        QVERIFY(h->maximum() < widest - viewport + 20);
         QCOMPARE(memo.Text().count(QLatin1Char('\n')), 299); // nothing wrapped
 
         memo.verticalScrollBar()->setValue(245);
-        QTRY_VERIFY(h->maximum() >= widest - viewport);
         // Scrolled fully right, the end of the wide line is in view: the
         // cursor moved to its end does not move the view any further.
         h->setValue(h->maximum());
@@ -372,18 +417,9 @@ private slots:
         QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier, PointOf(memo, 2, 0));
         QCOMPARE(memo.SelectedText(), QStringLiteral("02 Zwei.mp3\n"));
 
-        // The context menu's first entry copies.
-        QTimer::singleShot(0, [] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QVERIFY(menu != nullptr);
-            QAction* copy = menu->actions().value(0);
-            QVERIFY(copy && copy->isEnabled());
-            copy->trigger();
-            menu->close();
-        });
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, PointOf(memo, 2, 0),
-                                    memo.viewport()->mapToGlobal(PointOf(memo, 2, 0)));
-        QApplication::sendEvent(memo.viewport(), &menuEvent);
+        // The context menu's Copy copies.
+        const QStringList entries = UseContextMenu(memo, PointOf(memo, 2, 0), "edit-copy");
+        QVERIFY(entries.filter(QStringLiteral("edit-copy|")).value(0).endsWith(QLatin1String("|on")));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("02 Zwei.mp3\n"));
         QVERIFY(!memo.IsEditing());
     }
@@ -574,6 +610,295 @@ private slots:
         QCOMPARE(face->text(QAccessible::Value),
                  QStringLiteral("01 Eins.mp3\n02 Zwei.mp3\nZDrei.mp3\n04 Vier.mp3"));
         QCOMPARE(text->cursorPosition(), 25);
+    }
+
+    // The context menu is a text box's: the entries, texts (in Qt's own
+    // translation) and enabled states of a QPlainTextEdit holding the same
+    // lines with the same selection; the entries that change the text turn
+    // the memo into the document first.
+    void contextMenu_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("editing");
+        const QString rest = QStringLiteral("\n02 Zwei.mp3\n03 Drei.mp3\n04 Vier.mp3");
+        QTest::newRow("nothing selected, paste") << "" << "Neu" << "" << "edit-paste"
+                                                 << "Neu01 Eins.mp3" + rest << true;
+        QTest::newRow("a selection, cut") << "S-End" << "" << "" << "edit-cut" << rest << true;
+        QTest::newRow("a selection, delete")
+            << "Down S-Down" << "x" << "" << "edit-delete"
+            << QStringLiteral("01 Eins.mp3\n03 Drei.mp3\n04 Vier.mp3") << true;
+        QTest::newRow("select all") << "" << "" << "" << "select-all" << Joined(kFour) << false;
+        QTest::newRow("German") << "S-Right" << "x" << "de" << "edit-copy" << Joined(kFour)
+                                << false;
+    }
+
+    void contextMenu() {
+        QFETCH(QString, keys);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, language);
+        QFETCH(QString, trigger);
+        QFETCH(QString, text);
+        QFETCH(bool, editing);
+        QTranslator translator;
+        if (!language.isEmpty()) {
+            if (!translator.load(QStringLiteral("qtbase_") + language,
+                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                QSKIP("Qt's translation is not installed (qt6-translations-l10n)");
+            QCoreApplication::installTranslator(&translator);
+        }
+        QGuiApplication::clipboard()->setText(clipboard);
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        Press(&memo, keys);
+        QPlainTextEdit box;
+        box.setPlainText(Joined(kFour));
+        QTextCursor cursor = box.textCursor();
+        const auto offset = [](Position p) { return p.line * 12 + p.column; }; // kFour's lines are 11 long
+        cursor.setPosition(offset(memo.AnchorPosition()));
+        cursor.setPosition(offset(memo.CursorPosition()), QTextCursor::KeepAnchor);
+        box.setTextCursor(cursor);
+        const std::unique_ptr<QMenu> boxMenu(box.createStandardContextMenu());
+
+        const QStringList entries = UseContextMenu(memo, PointOf(memo, 0, 0), trigger);
+        QCOMPARE(entries, Entries(boxMenu.get()));
+        if (!language.isEmpty())
+            QVERIFY2(entries.filter(QStringLiteral("Kopieren")).size() == 1,
+                     qPrintable(entries.join(QLatin1Char(' '))));
+        QCOMPARE(memo.Text(), text);
+        QCOMPARE(memo.IsEditing(), editing);
+        if (trigger == QLatin1String("select-all"))
+            QCOMPARE(memo.SelectedText(), Joined(kFour));
+        if (trigger == QLatin1String("edit-cut"))
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("01 Eins.mp3"));
+        QCoreApplication::removeTranslator(&translator);
+    }
+
+    // A double click selects the word under the mouse, as a text document
+    // bounds it; a third click soon after selects the whole line with its
+    // line break (the last line has none); the selection is offered as the
+    // primary selection where the system has one.
+    void doubleAndTripleClick_data() {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("line3");
+        QTest::newRow("a word") << 1 << 4 << "Zwei" << "02 Zwei.mp3\n";
+        QTest::newRow("the number") << 0 << 0 << "01" << "01 Eins.mp3\n";
+        QTest::newRow("the extension") << 2 << 9 << "mp3" << "03 Drei.mp3\n";
+        QTest::newRow("the last line") << 3 << 4 << "Vier" << "04 Vier.mp3";
+    }
+
+    void doubleAndTripleClick() {
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(QString, word);
+        QFETCH(QString, line3);
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        const QPoint at = PointOf(memo, line, column);
+        QTest::mouseDClick(memo.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(memo.SelectedText(), word);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection())
+            QCOMPARE(clipboard->text(QClipboard::Selection), word);
+        QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(memo.SelectedText(), line3);
+        if (clipboard->supportsSelection())
+            QCOMPARE(clipboard->text(QClipboard::Selection), line3);
+        // A click after that places the cursor again.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(memo.SelectedText(), QString());
+        QVERIFY(!memo.IsEditing());
+    }
+
+    // Selecting with keys or mouse offers the selection as the X11 primary
+    // selection, and the middle button pastes it where it is let go, as the
+    // user's first change.
+    void primarySelection() {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard->supportsSelection())
+            QSKIP("no primary selection on this platform (run under X11)");
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        clipboard->setText(QStringLiteral("before"), QClipboard::Selection);
+        Press(&memo, QStringLiteral("Down Right"));
+        QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("before"));
+        Press(&memo, QStringLiteral("S-Right S-Right"));
+        QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("2 "));
+        Press(&memo, QStringLiteral("C-a"));
+        QCOMPARE(clipboard->text(QClipboard::Selection), Joined(kFour));
+        QTest::mousePress(memo.viewport(), Qt::LeftButton, {}, PointOf(memo, 2, 0));
+        QTest::mouseMove(memo.viewport(), PointOf(memo, 2, 2));
+        QTest::mouseRelease(memo.viewport(), Qt::LeftButton, {}, PointOf(memo, 2, 2));
+        QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("03"));
+        QVERIFY(!memo.IsEditing());
+
+        clipboard->setText(QStringLiteral("Neu "), QClipboard::Selection);
+        QTest::mouseClick(memo.viewport(), Qt::MiddleButton, {}, PointOf(memo, 3, 0));
+        QVERIFY(memo.IsEditing());
+        QCOMPARE(memo.Text(),
+                 QStringLiteral("01 Eins.mp3\n02 Zwei.mp3\n03 Drei.mp3\nNeu 04 Vier.mp3"));
+        QCOMPARE(memo.LineCount(), 4);
+    }
+
+    // With nothing in the primary selection the middle button only moves
+    // the cursor; the lines stay lines.
+    void middleClickWithoutSelection() {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard->supportsSelection())
+            QSKIP("no primary selection on this platform (run under X11)");
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        clipboard->clear(QClipboard::Selection);
+        QTest::mouseClick(memo.viewport(), Qt::MiddleButton, {}, PointOf(memo, 2, 0));
+        QCOMPARE(memo.CursorPosition(), (Position{2, 0}));
+        QVERIFY(!memo.IsEditing());
+    }
+
+    // The cursor blinks with the focus, at the system's flash time, before
+    // the first edit too; without the focus no timer runs.
+    void cursorBlinks() {
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int flashTime = hints->cursorFlashTime();
+        hints->setCursorFlashTime(200);
+        const auto timers = [](QObject* object) {
+            return QAbstractEventDispatcher::instance()->registeredTimers(object).size();
+        };
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* memo = new Memo;
+        auto* other = new QPushButton(QStringLiteral("other"));
+        layout->addWidget(memo);
+        layout->addWidget(other);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        memo->AppendLine("01 Eins.mp3");
+        memo->ShowNewLines();
+        memo->setFocus();
+        QTRY_VERIFY(memo->hasFocus());
+        const QImage first = Shown(*memo);
+        QTRY_VERIFY(Shown(*memo) != first);      // off
+        QTRY_COMPARE(Shown(*memo), first);       // and on again
+        other->setFocus();
+        QTRY_VERIFY(!memo->hasFocus());
+        QCOMPARE(timers(memo), 0);
+        memo->SetCursorPosition({0, 3}); // moved by the program or assistive technology
+        QCOMPARE(timers(memo), 0);
+        const QImage unfocused = Shown(*memo);
+        QTest::qWait(250);
+        QCOMPARE(Shown(*memo), unfocused);
+        hints->setCursorFlashTime(flashTime);
+    }
+
+    // After a clear and new lines nothing is selected and the cursor is on
+    // the first line: Ctrl+C copies nothing of the old lines, whether they
+    // were drawn or already a document.
+    void refillDropsTheSelection_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("all selected") << "C-a" << false;
+        QTest::newRow("a range further down") << "Down Down S-Down S-End" << false;
+        QTest::newRow("a document, all selected") << "C-a" << true;
+    }
+
+    void refillDropsTheSelection() {
+        QFETCH(QString, keys);
+        QFETCH(bool, typed);
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        if (typed)
+            QTest::keyClicks(&memo, QStringLiteral("x"));
+        Press(QApplication::focusWidget(), keys);
+        QVERIFY(!memo.SelectedText().isEmpty());
+        RunAsEvent([&] {
+            memo.ClearLines();
+            memo.AppendLine("Eins.mp3");
+            memo.AppendLine("Zwei.mp3");
+        });
+        QCOMPARE(memo.SelectedText(), QString());
+        QCOMPARE(memo.CursorPosition(), (Position{0, 0}));
+        QCOMPARE(memo.AnchorPosition(), (Position{0, 0}));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+        QCOMPARE(memo.Text(), QStringLiteral("!Eins.mp3\nZwei.mp3"));
+    }
+
+    // A character typed with Ctrl+Alt held (AltGr on many keyboards) is
+    // typed like any other, before and after the first edit; Ctrl alone
+    // types nothing.
+    void ctrlAltTypes_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<bool>("typedBefore");
+        QTest::addColumn<QString>("start");
+        const int altGr = int(Qt::ControlModifier | Qt::AltModifier);
+        QTest::newRow("AltGr+Q") << int(Qt::Key_Q) << altGr << "@" << false << "@01 Eins";
+        QTest::newRow("AltGr+E") << int(Qt::Key_E) << altGr << QStringLiteral(u"\u20AC") << false
+                                 << QStringLiteral(u"\u20AC01 Eins");
+        QTest::newRow("AltGr+7 in a document") << int(Qt::Key_7) << altGr << "{" << true
+                                               << "x{01 Eins";
+        QTest::newRow("Ctrl+Q types nothing") << int(Qt::Key_Q) << int(Qt::ControlModifier) << "q"
+                                              << false << "01 Eins";
+    }
+
+    void ctrlAltTypes() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, character);
+        QFETCH(bool, typedBefore);
+        QFETCH(QString, start);
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        if (typedBefore)
+            QTest::keyClicks(&memo, QStringLiteral("x"));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), character);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), character);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+        QVERIFY2(memo.Text().startsWith(start), qPrintable(memo.Text()));
+    }
+
+    // The first keystroke leaves the view where it was: with 1,000 lines
+    // shown from line 500, the line at the top stays at the top, and the
+    // one scrolled to sideways stays too.
+    void firstKeystrokeKeepsTheView_data() {
+        QTest::addColumn<int>("cursorRow"); // the cursor's row in the view
+        QTest::addColumn<bool>("sideways");
+        QTest::newRow("cursor on the top line") << 0 << false;
+        QTest::newRow("cursor further down") << 5 << false;
+        QTest::newRow("scrolled sideways") << 4 << true; // line 504 is a long one
+    }
+
+    void firstKeystrokeKeepsTheView() {
+        QFETCH(int, cursorRow);
+        QFETCH(bool, sideways);
+        Memo memo;
+        QStringList lines;
+        for (int i = 0; i < 1000; ++i)
+            lines << QStringLiteral("line %1 ").arg(i) + QString(i % 7 == 0 ? 80 : 5, QLatin1Char('w'));
+        ShowWithLines(memo, lines);
+        memo.verticalScrollBar()->setValue(500);
+        QCOMPARE(memo.FirstVisibleLine(), 500);
+        const int left = sideways ? 40 : 0;
+        memo.horizontalScrollBar()->setValue(left);
+        QCOMPARE(memo.horizontalScrollBar()->value(), left);
+        QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, PointOf(memo, 500 + cursorRow, 2));
+        const int column = memo.CursorPosition().column;
+        QTest::keyClicks(&memo, QStringLiteral("Z"));
+        QVERIFY(memo.IsEditing());
+        QCOMPARE(memo.FirstVisibleLine(), 500);
+        auto* editor = memo.findChild<QPlainTextEdit*>();
+        QCOMPARE(editor->horizontalScrollBar()->value(), left);
+        const QString typed = editor->document()->findBlockByNumber(500 + cursorRow).text();
+        QCOMPARE(typed.indexOf(QLatin1Char('Z')), column);
     }
 
     void manyLinesInOneHandler() {

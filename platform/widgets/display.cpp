@@ -45,9 +45,14 @@ std::size_t ValidSequenceLength(std::string_view s, std::size_t at) {
     return len;
 }
 
-bool BreaksLine(char16_t c) {
-    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x2028 || c == 0x2029 ||
-           c == 0xFDD0 || c == 0xFDD1;
+// Characters a one-line view must not show as they are: the ones Qt's text
+// layout breaks a line at, and the control characters, which fonts draw as an
+// empty box or not at all (a tab is seen as a gap and stays).
+bool NeedsEscape(char16_t c) {
+    if (c < 0x20)
+        return c != u'\t';
+    return c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0xFDD0 ||
+           c == 0xFDD1;
 }
 
 void AppendHex(QString& out, unsigned value, int digits) {
@@ -89,16 +94,16 @@ QString ToDisplay(std::string_view bytes) {
     return out;
 }
 
-
 QString ToDisplayLine(std::string_view bytes) {
     QString shown = ToDisplay(bytes);
-    if (std::none_of(shown.cbegin(), shown.cend(), [](QChar c) { return BreaksLine(c.unicode()); }))
+    if (std::none_of(shown.cbegin(), shown.cend(),
+                     [](QChar c) { return NeedsEscape(c.unicode()); }))
         return shown;
     QString out;
     out.reserve(shown.size() + 8);
     for (QChar c : shown) {
         const char16_t u = c.unicode();
-        if (!BreaksLine(u)) {
+        if (!NeedsEscape(u)) {
             out += c;
         } else if (u < 0x80) {
             out += QLatin1String("\\x");

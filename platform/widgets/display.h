@@ -14,8 +14,10 @@ QString ToDisplay(std::string_view bytes);
 
 /// ToDisplay for a text that must stay on one line of a list, grid or memo:
 /// the characters that Qt takes as a line or paragraph break (CR, LF, VT, FF,
-/// U+2028, U+2029, U+FDD0, U+FDD1) are shown as their escape (\x0A,
-/// \u2029, ...), so one name is always one line on screen.
+/// U+2028, U+2029, U+FDD0, U+FDD1) and the control characters other than tab
+/// (U+0000 to U+001F, U+007F to U+009F) are shown as their escape (\x0A,
+/// \x01, \u0085, \u2029, ...), so one name is always one visible line on
+/// screen.
 QString ToDisplayLine(std::string_view bytes);
 
 } // namespace platform

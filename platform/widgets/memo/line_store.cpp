@@ -32,6 +32,17 @@ void MemoLines::Append(std::string_view line) {
     }
     if (lines_.empty() || line.size() > lines_[longest_].size())
         longest_ = lines_.size();
+    // Only a line that could beat the widest so far is counted through.
+    if (lines_.empty() || 4 * line.size() > widestBound_) {
+        std::size_t bound = line.size();
+        for (const char c : line)
+            bound +=
+                static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) >= 0x5F ? 3 : 0;
+        if (lines_.empty() || bound > widestBound_) {
+            widest_ = lines_.size();
+            widestBound_ = bound;
+        }
+    }
     lines_.emplace_back(at, line.size());
 }
 
@@ -43,6 +54,8 @@ void MemoLines::Clear() {
         blockFree_ = blocks_.front().size();
     }
     longest_ = 0;
+    widest_ = 0;
+    widestBound_ = 0;
 }
 
 } // namespace platform

@@ -73,9 +73,11 @@ void Memo::ShowNewLines() {
     shown_ = lines_.Size();
     if (editor_)
         AppendToDocument(from);
-    // The line with the most bytes is nearly always the widest; the lines
-    // that prove wider correct the width as they come into view.
+    // The widest line is nearly always the one with the most bytes or the
+    // one that may show the most characters; the lines that prove wider
+    // still correct the width as they come into view.
     MeasureLine(static_cast<int>(lines_.Longest()));
+    MeasureLine(static_cast<int>(lines_.Widest()));
     UpdateScrollBars();
     viewport()->update();
     NotifyShown(from);

@@ -123,9 +123,17 @@ private:
     void UpdateScrollBars();
     void EnsureCursorVisible();
     void MoveCursor(QKeyEvent* event);
+    /// Shows the cursor and starts its blink over, while the memo has the
+    /// focus and draws; without the focus no timer runs.
+    void RestartBlink();
+    void UpdateCursorLine();
+    void PasteSelectionAt(const QPoint& point);
 
     // The selection (selection.cpp).
     Position Clamped(Position position) const;
+    /// Offers the selection as the X11 primary selection, where the system
+    /// has one; nothing happens without a selection.
+    void OfferPrimarySelection() const;
 
     // The switch to editing (editing.cpp).
     void StartEditing();
@@ -151,6 +159,10 @@ private:
     mutable int lineHeight_ = 0; ///< 0 until measured for the current font
     QBasicTimer dragTimer_;      ///< a drag held outside the lines scrolls on
     QPoint dragPoint_;
+    QBasicTimer blinkTimer_;
+    bool cursorOn_ = true;         ///< the blink's phase
+    QBasicTimer tripleClickTimer_; ///< a press near a double click selects the line
+    QPoint tripleClickPoint_;
     Position anchor_;
     Position cursor_;
     QPlainTextEdit* editor_ = nullptr;

@@ -52,6 +52,12 @@ void Memo::SelectAll() {
     NotifyCursor(anchor, cursor);
 }
 
+void Memo::OfferPrimarySelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (anchor_ != cursor_ && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
 void Memo::CopySelection() const {
     const QString text = SelectedText();
     if (!text.isEmpty())
@@ -67,6 +73,7 @@ void Memo::SetCursorPosition(Position position, bool keepAnchor) {
     if (!keepAnchor)
         anchor_ = cursor_;
     EnsureCursorVisible();
+    RestartBlink();
     viewport()->update();
     NotifyCursor(anchor, cursor);
 }

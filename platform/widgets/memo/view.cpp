@@ -4,19 +4,26 @@
 #include "platform/widgets/memo/editing.h"
 #include "platform/widgets/memo/memo.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyleHints>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -156,7 +163,7 @@ void Memo::paintEvent(QPaintEvent*) {
                                  palette().brush(QPalette::Highlight));
         }
         layout.draw(&painter, at, selections);
-        if (i == cursor_.line && hasFocus())
+        if (i == cursor_.line && hasFocus() && cursorOn_)
             layout.drawCursor(&painter, at, cursor_.column);
     }
     if (wider)
@@ -233,6 +240,7 @@ void Memo::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::SelectAll)) {
         SelectAll();
+        OfferPrimarySelection();
         return;
     }
     switch (event->key()) {
@@ -244,8 +252,10 @@ void Memo::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_End:
     case Qt::Key_Left:
     case Qt::Key_Right:
-        if (ShownCount() > 0)
+        if (ShownCount() > 0) {
             MoveCursor(event);
+            OfferPrimarySelection();
+        }
         return;
     default:
         break;
@@ -259,12 +269,31 @@ void Memo::keyPressEvent(QKeyEvent* event) {
 }
 
 void Memo::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton) {
+        event->accept(); // the paste comes at the release, as in a text box
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    SetCursorPosition(PositionAt(event->position().toPoint()),
-                      event->modifiers() & Qt::ShiftModifier);
+    // The third click of three selects the line the double click was in,
+    // and its line break.
+    if (tripleClickTimer_.isActive() &&
+        (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+        tripleClickTimer_.stop();
+        if (ShownCount() == 0)
+            return;
+        const int line = cursor_.line;
+        SetCursorPosition({line, 0});
+        const bool last = line == ShownCount() - 1;
+        SetCursorPosition(last ? Position{line, static_cast<int>(DisplayLine(line).size())}
+                               : Position{line + 1, 0},
+                          true);
+        return;
+    }
+    SetCursorPosition(PositionAt(point), event->modifiers() & Qt::ShiftModifier);
 }
 
 void Memo::mouseMoveEvent(QMouseEvent* event) {
@@ -282,12 +311,36 @@ void Memo::mouseMoveEvent(QMouseEvent* event) {
 
 void Memo::mouseReleaseEvent(QMouseEvent* event) {
     dragTimer_.stop();
+    if (event->button() == Qt::LeftButton)
+        OfferPrimarySelection();
+    else if (event->button() == Qt::MiddleButton)
+        PasteSelectionAt(event->position().toPoint());
+}
+
+void Memo::PasteSelectionAt(const QPoint& point) {
+    // The X11 primary selection goes in where the middle button was let go;
+    // it is the user's change, so the memo becomes a document.
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (event->button() == Qt::LeftButton && anchor_ != cursor_ && clipboard->supportsSelection())
-        clipboard->setText(SelectedText(), QClipboard::Selection);
+    if (!clipboard->supportsSelection())
+        return;
+    SetCursorPosition(PositionAt(point));
+    const QString text = clipboard->text(QClipboard::Selection);
+    if (text.isEmpty())
+        return;
+    StartEditing();
+    editor_->insertPlainText(text);
 }
 
 void Memo::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == blinkTimer_.timerId()) {
+        cursorOn_ = !cursorOn_;
+        UpdateCursorLine();
+        return;
+    }
+    if (event->timerId() == tripleClickTimer_.timerId()) {
+        tripleClickTimer_.stop();
+        return;
+    }
     if (event->timerId() != dragTimer_.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;
@@ -300,28 +353,75 @@ void Memo::timerEvent(QTimerEvent* event) {
 }
 
 void Memo::mouseDoubleClickEvent(QMouseEvent* event) {
-    // A double click selects the line: the unit the memo's lines are made of.
+    // A double click selects the word, with the bounds a text document
+    // gives it; a third click soon after selects the line.
     if (event->button() != Qt::LeftButton || ShownCount() == 0)
         return;
     const Position at = PositionAt(event->position().toPoint());
-    SetCursorPosition({at.line, 0});
-    SetCursorPosition({at.line, static_cast<int>(DisplayLine(at.line).size())}, true);
+    SetCursorPosition(at);
+    const QString line = DisplayLine(at.line);
+    if (!line.isEmpty()) {
+        QTextDocument document(line);
+        QTextCursor word(&document);
+        word.setPosition(at.column);
+        word.select(QTextCursor::WordUnderCursor);
+        SetCursorPosition({at.line, word.anchor()});
+        SetCursorPosition({at.line, word.position()}, true);
+        OfferPrimarySelection();
+    }
+    tripleClickPoint_ = event->position().toPoint();
+    tripleClickTimer_.start(QApplication::doubleClickInterval(), this);
 }
 
 void Memo::contextMenuEvent(QContextMenuEvent* event) {
-    // The entries and their texts are those of the document's own menu.
+    // The menu of a text box: its entries, names, icons and texts are those
+    // of the document's own menu, so that Qt's translation of them shows.
+    // The lines are no step to undo; an entry that changes the text turns
+    // the memo into the document first.
     QMenu menu(this);
-    QAction* copy = menu.addAction(
-        QCoreApplication::translate("QWidgetTextControl", "&Copy") + QLatin1Char('\t') +
-            QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
-        this, [this] { CopySelection(); });
-    copy->setEnabled(anchor_ != cursor_);
+    const auto add = [&](const char* text, QKeySequence::StandardKey key, const char* name,
+                         bool enabled) {
+        QString label = QCoreApplication::translate("QWidgetTextControl", text);
+        if (key != QKeySequence::UnknownKey)
+            label += QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+        QAction* entry = menu.addAction(label);
+        entry->setObjectName(QLatin1String(name));
+        const QIcon icon = QIcon::fromTheme(
+            QLatin1String(std::strcmp(name, "select-all") == 0 ? "edit-select-all" : name));
+        if (!icon.isNull())
+            entry->setIcon(icon);
+        entry->setEnabled(enabled);
+        return entry;
+    };
+    const bool selected = anchor_ != cursor_;
+    // What a text box can paste: text that is not empty.
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    const bool pastable = clipboard && ((clipboard->hasText() && !clipboard->text().isEmpty()) ||
+                                        clipboard->hasHtml());
+    add("&Undo", QKeySequence::Undo, "edit-undo", false);
+    add("&Redo", QKeySequence::Redo, "edit-redo", false);
     menu.addSeparator();
-    QAction* all = menu.addAction(
-        QCoreApplication::translate("QWidgetTextControl", "Select All") + QLatin1Char('\t') +
-            QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText),
-        this, [this] { SelectAll(); });
-    all->setEnabled(ShownCount() > 0);
+    connect(add("Cu&t", QKeySequence::Cut, "edit-cut", selected), &QAction::triggered, this,
+            [this] {
+                StartEditing();
+                editor_->cut();
+            });
+    connect(add("&Copy", QKeySequence::Copy, "edit-copy", selected), &QAction::triggered, this,
+            [this] { CopySelection(); });
+    connect(add("&Paste", QKeySequence::Paste, "edit-paste", pastable), &QAction::triggered, this,
+            [this] {
+                StartEditing();
+                editor_->paste();
+            });
+    connect(add("Delete", QKeySequence::UnknownKey, "edit-delete", selected), &QAction::triggered,
+            this, [this] {
+                StartEditing();
+                editor_->textCursor().removeSelectedText();
+            });
+    menu.addSeparator();
+    connect(add("Select All", QKeySequence::SelectAll, "select-all",
+                ShownCount() > 1 || (ShownCount() == 1 && !lines_[0].empty())),
+            &QAction::triggered, this, [this] { SelectAll(); });
     menu.exec(event->globalPos());
 }
 
@@ -331,12 +431,33 @@ void Memo::focusInEvent(QFocusEvent* event) {
         return;
     }
     QAbstractScrollArea::focusInEvent(event);
+    RestartBlink();
     viewport()->update();
 }
 
 void Memo::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    blinkTimer_.stop();
     viewport()->update();
+}
+
+void Memo::RestartBlink() {
+    blinkTimer_.stop();
+    cursorOn_ = true;
+    if (!hasFocus() || editor_)
+        return;
+    // As a text box blinks: half the flash time on, half off; a flash time
+    // below 2 ms means a steady cursor.
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flashTime >= 2)
+        blinkTimer_.start(flashTime / 2, this);
+    UpdateCursorLine();
+}
+
+void Memo::UpdateCursorLine() {
+    const int row = cursor_.line - verticalScrollBar()->value();
+    const int height = LineHeight();
+    viewport()->update(0, kMemoMargin + row * height, viewport()->width(), height);
 }
 
 void Memo::changeEvent(QEvent* event) {
@@ -345,6 +466,7 @@ void Memo::changeEvent(QEvent* event) {
         lineHeight_ = 0;
         contentWidth_ = 0;
         MeasureLine(static_cast<int>(lines_.Longest()));
+        MeasureLine(static_cast<int>(lines_.Widest()));
         UpdateScrollBars();
         viewport()->update();
     }
