@@ -202,7 +202,7 @@ public:
                         const std::vector<double>& reference, double limitSeconds) {
         const double median = Median(program);
         Add({what + refName, what, files, Ms(median), refName + " " + Ms(Median(reference)),
-             Ratio(PairedRatio(program, reference)), "≤ " + Ms(limitSeconds),
+             RatioWithSpread(PairedRatio(program, reference)), "≤ " + Ms(limitSeconds),
              median > limitSeconds});
     }
 
