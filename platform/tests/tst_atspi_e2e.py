@@ -138,6 +138,22 @@ class Session:
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
         self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"],
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Until the launcher holds its name, a client asking for the
+        # accessibility bus would have the session bus start a second one.
+        deadline = time.monotonic() + 20
+        while not self.has_owner("org.a11y.Bus"):
+            if time.monotonic() > deadline or self.launcher.poll() is not None:
+                raise RuntimeError("the AT-SPI bus launcher did not come up")
+            time.sleep(0.1)
+
+    @staticmethod
+    def has_owner(name):
+        reply = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+             "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
+            timeout=20, capture_output=True, text=True)
+        return reply.returncode == 0 and "boolean true" in reply.stdout
 
     def close(self):
         kill_everything_started()
@@ -208,13 +224,14 @@ def controls(window):
             if child is None:
                 continue
             role = child.getRoleName()
-            if role not in CONTROL_ROLES:
-                continue
             if role == "combo box":
                 found.append((role, child.description))
-                continue  # its popup list is not a control of the window
-            found.append((role, child.name))
-            walk(child)
+            elif role in CONTROL_ROLES:
+                found.append((role, child.name))
+            # What a control holds (entries, cells, a popup, scroll bars) is
+            # its content; only a group box holds controls.
+            if role not in CONTROL_ROLES or role == "frame":
+                walk(child)
 
     walk(window)
     return found
@@ -364,7 +381,10 @@ class Programs(unittest.TestCase):
         for line in DIGITPEEL_LINES[1:]:
             with self.subTest(line=line):
                 xdotool("key", "Down")
-                wait_for(lambda: moves, "a caret-moved event after Down", timeout_s=5)
+                try:
+                    wait_for(lambda: moves, "a caret-moved event after Down", timeout_s=5)
+                except AssertionError as error:
+                    raise AssertionError(f"{error}; the caret is at {text.caretOffset}") from None
                 offset = moves[-1]
                 got, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
                 self.assertEqual(got.rstrip("\n"), line)
@@ -374,6 +394,7 @@ class Programs(unittest.TestCase):
 
 def main():
     for name, needed in [("dbus-daemon", shutil.which("dbus-daemon")),
+                         ("dbus-send", shutil.which("dbus-send")),
                          (LAUNCHER, os.access(LAUNCHER, os.X_OK)),
                          (REGISTRY, os.access(REGISTRY, os.X_OK))]:
         if not needed:
