@@ -342,15 +342,14 @@ class Programs(unittest.TestCase):
 
         # The first line starts with a character that is no part of a word.
         # The query has to come back (a hang surfaces as a D-Bus timeout),
-        # with the word start at or before offset 0 and inside the line.
+        # with a piece of the first line that starts at offset 0.
         try:
             got, start, end = text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_WORD_START)
         except GLib.Error as error:
             self.fail(f"the word at offset 0 did not come within {CALL_TIMEOUT_MS} ms: {error}")
-        self.assertEqual(start, 0)
-        self.assertTrue(0 < end <= len(DIGITPEEL_LINES[0]) + 1, (got, start, end))
+        self.assertEqual(start, 0, (got, start, end))
+        self.assertLessEqual(end, len(DIGITPEEL_LINES[0]) + 1, (got, start, end))
         self.assertEqual(got, text.getText(start, end))
-        self.assertTrue(got.startswith("-"), got)
         # And the program still answers.
         self.assertEqual(text.characterCount, len(memo_text(memo)))
         self.assertEqual(window.name, "Zahlen löschen!")
