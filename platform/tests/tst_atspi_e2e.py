@@ -90,18 +90,22 @@ def descendants():
 
 
 def kill_everything_started():
-    for pid in descendants():
+    # Killed and reaped until none is left: a bus may have started one more
+    # meanwhile, and a killed parent hands its children to us.
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        for pid in descendants():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-    # Reap them all, ours and the adopted ones.
-    while True:
-        try:
-            if os.waitpid(-1, 0)[0] == 0:
-                break
+            while os.waitpid(-1, os.WNOHANG)[0] != 0:
+                pass
         except ChildProcessError:
-            break
+            return  # no child left, and no child's child
+        time.sleep(0.05)
+    print("could not end every process this test started", flush=True)
 
 
 def start_watchdog():
