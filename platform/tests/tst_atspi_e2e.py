@@ -302,6 +302,7 @@ def memo_not_yet_mended(test):
 
     return run
 
+
 class Programs(unittest.TestCase):
     def start(self, name, args=(), cwd=None):
         program = Program(name, args, cwd)
@@ -410,10 +411,14 @@ class Programs(unittest.TestCase):
         # Each arrow down: one event at the start of the next line, and the
         # line at that offset is the one the user arrived at.
         for line in DIGITPEEL_LINES[1:]:
+            before = text.caretOffset
             xdotool("key", "Down")
             try:
                 wait_for(lambda: moves, "a caret-moved event after Down", timeout_s=5)
             except AssertionError as error:
+                # Only a caret that moved unreported is the known fault.
+                if text.caretOffset == before:
+                    raise AssertionError(f"{error}; the caret stayed at {before}") from None
                 raise KnownMemoFault(f"{error}; the caret is at {text.caretOffset}") from None
             offset = moves[-1]
             got, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
