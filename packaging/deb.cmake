@@ -55,9 +55,10 @@ set(TIDY_DEB_MAINTAINER "The tidynames developers <tidynames@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TIDY_DEB_MAINTAINER})
 # The libraries the programs link come from dpkg-shlibdeps; what they only
-# load or start at run time is named here: the form font, the Wayland
-# platform plugin, and the file manager's opener.
+# load or start at run time is named here: the form font, Qt's German texts
+# (without them Qt's own menus and buttons are English, nothing fails), the
+# Wayland platform plugin, and the file manager's opener.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-wayland, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-translations-l10n, qt6-wayland, xdg-utils")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/form.h"
 
+#include "platform/widgets/edit_box.h"
+
+#include <QAction>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+
+#include <memory>
 
 class TestForm : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { platform::ApplyFormFont(*qApp); }
+    // As every program starts.
+    void initTestCase() { platform::PrepareApplication(*qApp); }
 
     void formFont() {
         const QFont font = QApplication::font();
@@ -23,6 +32,25 @@ private slots:
         if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
             QFAIL("Liberation Sans is not installed (tools/deps installs fonts-liberation2)");
         QCOMPARE(QFontInfo(label.font()).family(), QStringLiteral("Liberation Sans"));
+    }
+
+    // Qt's own texts, such as the edit box's standard context menu, are
+    // German like the forms around them.
+    void qtTextsAreGerman() {
+        const QString file =
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm");
+        if (!QFile::exists(file))
+            QSKIP(qPrintable(file + QStringLiteral(" is missing (tools/deps installs "
+                                                   "qt6-translations-l10n)")));
+        platform::EditBox edit;
+        edit.setText(QStringLiteral("Titel.mp3"));
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text().section(QLatin1Char('\t'), 0, 0);
+        for (const char* german : {"&Kopieren", "Alles auswählen", "Einf&ügen", "&Rückgängig"})
+            QVERIFY2(texts.contains(QString::fromUtf8(german)), qPrintable(texts.join(" | ")));
     }
 
     // Labels laid out in the designer with a guessed width: each takes the

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QFont>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <optional>
 
@@ -101,6 +103,23 @@ void ApplyFormFont(QApplication& app) {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     app.setFont(font);
+}
+
+bool LoadQtGermanTexts(QApplication& app) {
+    // Owned by the application, so it lives exactly as long as the texts it
+    // translates can be asked for.
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_de"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+void PrepareApplication(QApplication& app) {
+    ApplyFormFont(app);
+    LoadQtGermanTexts(app);
 }
 
 void PrepareForm(QWidget* form, int left, int top) {

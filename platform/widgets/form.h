@@ -32,11 +32,21 @@ void SetOuterWidth(QWidget* window, int width);
 /// that keeps the height asked for here.
 void SetOuterSize(QWidget* window, int width, int height);
 
+/// Loads Qt's own German texts (the standard context menus of edit boxes,
+/// standard buttons, ...) from Qt's translations folder into `app`, whatever
+/// the user's locale: the forms' own texts are German. False, and Qt's
+/// texts stay English, when the translation is not installed.
+bool LoadQtGermanTexts(QApplication& app);
+
+/// What every program's start does to the application before the first
+/// window: the form font and Qt's German texts.
+void PrepareApplication(QApplication& app);
+
 /// The common start: initialise the toolkit, create the main window, run the
 /// event loop until it is closed; always returns 0.
 template <class Form> int RunApplication(int argc, char** argv) {
     QApplication app(argc, argv);
-    ApplyFormFont(app);
+    PrepareApplication(app);
     Form form;
     form.show();
     app.exec();
