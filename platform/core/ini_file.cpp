@@ -518,8 +518,11 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
             continue;
         }
         const Outcome outcome = WriteLocked(fd, opened, *target, section, key, value);
-        if (outcome != Outcome::Written && created)
-            ::unlink(target->c_str()); // still the empty file we made: we hold its lock
+        // The empty file we made goes again, but not once another writer
+        // that got the lock before us has written into it.
+        if (outcome != Outcome::Written && created && ::fstat(fd, &opened) == 0 &&
+            opened.st_size == 0)
+            ::unlink(target->c_str());
         ::close(fd);
         if (outcome != Outcome::Written)
             throw fail();

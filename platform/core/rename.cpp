@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h> // makedev
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -125,6 +126,23 @@ bool Unchanged(const struct stat& was, const struct stat& now) {
            SameTime(was.st_mtim, now.st_mtim) && SameTime(was.st_ctim, now.st_ctim);
 }
 
+// What the file system itself says of an entry now: a network or FUSE client
+// answers a plain stat from what it cached, which may not yet show another
+// client's write. Where statx is missing, the plain answer has to do.
+int StatNow(int dir, const char* name, int flags, struct stat& out) {
+    struct statx now;
+    if (::statx(dir, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &now) != 0)
+        return errno == ENOSYS ? ::fstatat(dir, name, &out, flags) : -1;
+    out = {};
+    out.st_dev = makedev(now.stx_dev_major, now.stx_dev_minor);
+    out.st_ino = now.stx_ino;
+    out.st_mode = now.stx_mode;
+    out.st_size = static_cast<off_t>(now.stx_size);
+    out.st_mtim = {now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec};
+    out.st_ctim = {now.stx_ctime.tv_sec, now.stx_ctime.tv_nsec};
+    return 0;
+}
+
 // Cleaning up removes what this process made, and only that: should another
 // process have put its own entry at the name meanwhile, theirs stays.
 void RemoveOwn(int dir, const char* name, const struct stat& own, int flags) {
@@ -173,7 +191,7 @@ RenameResult MoveFileByPlaceholder(int fromDir, const char* from, int toDir, con
         made(toDir, to);
     const auto untouched = [&] {
         struct stat now;
-        return ::fstatat(toDir, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && Unchanged(own, now);
+        return StatNow(toDir, to, AT_SYMLINK_NOFOLLOW, now) == 0 && Unchanged(own, now);
     };
     if (!untouched())
         return Failed(EEXIST); // someone else holds or wrote the name now; theirs stays
@@ -266,8 +284,14 @@ int CopyRange(int in, int out, off_t begin, off_t end, bool& kernel,
                 kernel = false;
                 continue;
             }
-            if (put == 0)
-                return 0; // the source ends here
+            // Some kernels and file systems stop a copy short with 0 before
+            // the end; a read says whether the source really ends here, since
+            // the copy's size is set from the source's afterwards and a gap
+            // would read as zeros.
+            if (put == 0) {
+                kernel = false;
+                continue;
+            }
             at += put;
             continue;
         }
@@ -484,9 +508,9 @@ int NameStaging(int toDir, const std::string& to, const Staging& staging) {
 int SourceStillCopied(int in, int fromDir, const char* from, const struct stat& source) {
     struct stat byDescriptor;
     struct stat byName;
-    if (::fstat(in, &byDescriptor) != 0)
+    if (StatNow(in, "", AT_EMPTY_PATH, byDescriptor) != 0)
         return errno;
-    if (::fstatat(fromDir, from, &byName, AT_SYMLINK_NOFOLLOW) != 0)
+    if (StatNow(fromDir, from, AT_SYMLINK_NOFOLLOW, byName) != 0)
         return errno;
     return Unchanged(source, byDescriptor) && Unchanged(source, byName) ? 0 : EBUSY;
 }

@@ -39,17 +39,22 @@ struct RenameResult {
 /// the entry at `from` is still the file that was copied (same device and
 /// inode, same size, modification and change time as when the copy began,
 /// by the open file and by the name), is the source removed; if it changed,
-/// the move fails with EBUSY. A link is made anew with the same text and
-/// goes by the same rule. Any failing step removes the copy and leaves the
-/// source.
+/// the move fails with EBUSY. The look is taken from the file system itself
+/// (statx with AT_STATX_FORCE_SYNC), not from what a network client cached.
+/// What no system call closes: a new file put at `from` in the instant
+/// between that look and the removal is removed in its place. A link is made
+/// anew with the same text and goes by the same rule. Any failing step
+/// removes the copy and leaves the source.
 ///
 /// Where the target's file system has no O_TMPFILE (FAT, many FUSE and
 /// network file systems), the copy is written under an exclusively created
 /// hidden name in the target's folder, ".<program>-<8 random letters and
 /// digits>.part" (".prefixdrop-k3x9q0ab.part"), removed on every failure and
-/// given the final name by the no-replace rename above. A hard kill or a crash during
-/// such a copy can leave that hidden file behind (never a file under the
-/// final name); with O_TMPFILE it leaves nothing. A folder, device, fifo or
+/// given the final name by the no-replace rename above. A hard kill or a
+/// crash during such a copy can leave that hidden file behind; with O_TMPFILE
+/// it leaves nothing. Only where the target knows neither no-replace renames
+/// nor hard links does the naming go through an empty placeholder under the
+/// final name, which a kill in that instant can leave. A folder, device, fifo or
 /// socket is refused with EXDEV.
 RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -633,6 +634,9 @@ private slots:
         QTest::newRow("select all") << "" << "" << "" << "select-all" << Joined(kFour) << false;
         QTest::newRow("German") << "S-Right" << "x" << "de" << "edit-copy" << Joined(kFour)
                                 << false;
+        // A clipboard with no text, only HTML (a text box takes no rich text).
+        QTest::newRow("only HTML to paste")
+            << "" << "<b>Neu</b>" << "" << "select-all" << Joined(kFour) << false;
     }
 
     void contextMenu() {
@@ -649,7 +653,13 @@ private slots:
                 QSKIP("Qt's translation is not installed (qt6-translations-l10n)");
             QCoreApplication::installTranslator(&translator);
         }
-        QGuiApplication::clipboard()->setText(clipboard);
+        if (clipboard.startsWith(QLatin1Char('<'))) {
+            auto* html = new QMimeData;
+            html->setHtml(clipboard);
+            QGuiApplication::clipboard()->setMimeData(html);
+        } else {
+            QGuiApplication::clipboard()->setText(clipboard);
+        }
         Memo memo;
         ShowWithLines(memo, kFour);
         Press(&memo, keys);

@@ -262,6 +262,29 @@ private slots:
         QCOMPARE(text->cursorPosition(), count - 12);
     }
 
+    // A screen reader that scrolls a piece of text into view moves the view
+    // alone: the user's caret and selection stay, and no event says they
+    // moved.
+    void scrollToSubstringMovesOnlyTheView() {
+        Memo memo;
+        ShowWithLines(memo, {});
+        for (int i = 0; i < 1000; ++i)
+            memo.AppendLine("Datei " + std::to_string(i) + ".mp3");
+        memo.ShowNewLines();
+        memo.SetCursorPosition({0, 2});
+        memo.SetCursorPosition({1, 3}, true);
+        g_watched = &memo;
+        g_events.clear();
+        QAccessibleTextInterface* text = TextOf(&memo);
+        const int offset = text->characterCount() - 3; // in the last line
+        text->scrollToSubstring(offset, offset + 1);
+        QVERIFY2(memo.FirstVisibleLine() > 900,
+                 qPrintable(QString::number(memo.FirstVisibleLine())));
+        QCOMPARE(memo.AnchorPosition(), (Memo::Position{0, 2}));
+        QCOMPARE(memo.CursorPosition(), (Memo::Position{1, 3}));
+        EXPECT_EVENTS();
+    }
+
     // Where a character is on screen, and which character is at a point.
     void extentsAndPoints() {
         Memo memo;

@@ -52,7 +52,9 @@ enum Call {
     kCalls
 };
 
-// A seam refuses the `nth` call of its kind (0: every call) with `error`.
+// A seam refuses the `nth` call of its kind (0: every call) with `error`;
+// copy_file_range given the error 0 copies nothing, as a kernel's copy that
+// stops short before the end.
 struct Fault {
     int call;
     int error;
@@ -106,7 +108,7 @@ int SeamFsync(int fd) {
 ssize_t SeamCopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
                           unsigned int flags) {
     if (Refused(CopyRange))
-        return -1;
+        return errno == 0 ? 0 : -1; // a fault without an error: the copy stops short
     return Refused(Write) ? -1 : ::copy_file_range(in, inOffset, out, outOffset, size, flags);
 }
 int SeamFchown(int fd, uid_t owner, gid_t group) {
@@ -817,6 +819,7 @@ private slots:
             true);
         row("mode refused (EPERM)", {{Chmod, EPERM}}, SetIdFile, 0600, false);
         row("mode refused (EOPNOTSUPP)", {{Chmod, EOPNOTSUPP}}, SetIdFile, 0600, false);
+        row("copy_file_range stops short", {{CopyRange, 0, 2}}, BigFile, -1, false);
         for (const int refusal : {EXDEV, EINVAL, ENOSYS, EOPNOTSUPP})
             QTest::addRow("copy_file_range refused (%s)", strerrorname_np(refusal))
                 << Faults{{NoReplaceRename, EXDEV}, {CopyRange, refusal}} << int(BigFile) << -1

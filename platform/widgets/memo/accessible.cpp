@@ -274,8 +274,14 @@ int MemoAccessible::offsetAtPoint(const QPoint& point) const {
     return OffsetOf(m->PositionAt(local));
 }
 
+// Only the view moves, not the caret or the selection: a screen reader that
+// shows the user a piece of text changes nothing the user made. The
+// document, once editing, is left where it is, as Qt leaves its own plain
+// text box for this query.
 void MemoAccessible::scrollToSubstring(int start, int) {
-    setCursorPosition(start);
+    Memo* m = memo();
+    if (m->editor_ == nullptr && m->ShownCount() > 0)
+        m->EnsureVisible(PositionOf(start));
 }
 
 QString MemoAccessible::attributes(int offset, int* start, int* end) const {

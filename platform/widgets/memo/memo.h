@@ -121,7 +121,9 @@ private:
     Position PositionAt(const QPoint& point) const;
     void MeasureLine(int index);
     void UpdateScrollBars();
-    void EnsureCursorVisible();
+    void EnsureCursorVisible() { EnsureVisible(cursor_); }
+    /// Scrolls as little as makes `position` visible.
+    void EnsureVisible(Position position);
     void MoveCursor(QKeyEvent* event);
     /// Shows the cursor and starts its blink over, while the memo has the
     /// focus and draws; without the focus no timer runs.

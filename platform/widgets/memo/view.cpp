@@ -98,24 +98,24 @@ void Memo::UpdateScrollBars() {
     horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
 }
 
-void Memo::EnsureCursorVisible() {
+void Memo::EnsureVisible(Position position) {
     if (ShownCount() == 0)
         return;
     const int first = verticalScrollBar()->value();
     const int rows = FullRowsInView();
-    if (cursor_.line < first)
-        verticalScrollBar()->setValue(cursor_.line);
-    else if (cursor_.line >= first + rows)
-        verticalScrollBar()->setValue(cursor_.line - rows + 1);
+    if (position.line < first)
+        verticalScrollBar()->setValue(position.line);
+    else if (position.line >= first + rows)
+        verticalScrollBar()->setValue(position.line - rows + 1);
 
     QTextLayout layout;
-    LayOut(layout, cursor_.line);
+    LayOut(layout, position.line);
     const int width = qCeil(layout.lineAt(0).naturalTextWidth());
     if (width > contentWidth_) {
         contentWidth_ = width;
         UpdateScrollBars();
     }
-    const int x = qRound(layout.lineAt(0).cursorToX(cursor_.column));
+    const int x = qRound(layout.lineAt(0).cursorToX(position.column));
     const int left = horizontalScrollBar()->value();
     const int visible = std::max(1, viewport()->width() - 2 * kMemoMargin - 1);
     if (x < left)
@@ -396,8 +396,7 @@ void Memo::contextMenuEvent(QContextMenuEvent* event) {
     const bool selected = anchor_ != cursor_;
     // What a text box can paste: text that is not empty.
     const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-    const bool pastable = clipboard && ((clipboard->hasText() && !clipboard->text().isEmpty()) ||
-                                        clipboard->hasHtml());
+    const bool pastable = clipboard && clipboard->hasText() && !clipboard->text().isEmpty();
     add("&Undo", QKeySequence::Undo, "edit-undo", false);
     add("&Redo", QKeySequence::Redo, "edit-redo", false);
     menu.addSeparator();
