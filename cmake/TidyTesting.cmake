@@ -38,7 +38,7 @@ function(tidy_add_test)
                 $<TARGET_FILE:${T_NAME}>)
         set_tests_properties(${T_NAME} PROPERTIES
             LABELS x11
-            ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"
+            ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1;QTEST_DISABLE_STACK_DUMP=1"
             TIMEOUT 300
             SKIP_RETURN_CODE 77)
     elseif(T_WAYLAND)
