@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
@@ -191,6 +192,8 @@ FolderListing ListFolder(const OpenFolder& folder) {
             ::close(fd);
         return listing;
     }
+    // Closed however the reading ends, also when memory for the names runs out.
+    const std::unique_ptr<DIR, int (*)(DIR*)> open(dir, &closedir);
     const auto next = g_readdir.load(std::memory_order_relaxed);
     NameStore store;
     KeyedNames files, folders;
@@ -208,7 +211,6 @@ FolderListing ListFolder(const OpenFolder& folder) {
             continue;
         AddKeyed(IsFolder(fd, *entry) ? folders : files, store.Add(entry->d_name));
     }
-    closedir(dir);
     listing.files = SortedNames(files);
     listing.folders = SortedNames(folders);
     return listing;

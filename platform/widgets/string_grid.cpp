@@ -118,12 +118,6 @@ public:
     }
 
     void EditColumn(int col, const std::function<bool(std::string&)>& edit) {
-        // The view hears of the changed rows once, also when `edit` throws.
-        struct Batched {
-            StringGridModel& model;
-            explicit Batched(StringGridModel& m) : model(m) { model.BeginBatch(); }
-            ~Batched() { model.EndBatch(); }
-        } const batch(*this);
         const auto c = static_cast<std::size_t>(col);
         const std::size_t stored = std::min(cells_.size(), static_cast<std::size_t>(target_));
         for (std::size_t r = 0; r < stored; ++r) {
@@ -271,6 +265,8 @@ void StringGrid::EditCell(int col, int row, const std::function<bool(std::string
 void StringGrid::EditColumn(int col, const std::function<bool(std::string&)>& edit) {
     if (col < 0 || col >= kColumns)
         BadIndex();
+    // The view hears of the changed rows once, also when `edit` throws.
+    const Batch batch(*this);
     model_->EditColumn(col, edit);
 }
 
