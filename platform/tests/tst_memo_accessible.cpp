@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -353,9 +354,8 @@ private slots:
         QTest::keyClicks(&memo, QStringLiteral("X"));
         QVERIFY(memo.IsEditing());
         EXPECT_EVENTS("insert 0 X", "caret 1");
-        QWidget* editor = QApplication::focusWidget();
-        QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
-        EXPECT_EVENTS("caret 2", "select 1 2");
+        QTest::keyClick(&memo, Qt::Key_Right, Qt::ShiftModifier);
+        EXPECT_EVENTS("select 1 2", "caret 2");
         memo.AppendLine("ef");
         memo.ShowNewLines();
         EXPECT_EVENTS("insert 6 \nef");
@@ -363,9 +363,8 @@ private slots:
         EXPECT_EVENTS("remove 0 9", "caret 0");
     }
 
-    // After the first keystroke the focus is on the document; it is named
-    // and has the role of the memo, so a screen reader goes on saying
-    // "Neue Namen".
+    // After the first keystroke the focus stays on the memo, the one object
+    // with its name and role, so a screen reader goes on saying "Neue Namen".
     void nameAndRoleThroughEditing() {
         Memo memo;
         memo.setAccessibleName(QStringLiteral("Neue Namen"));
@@ -373,15 +372,16 @@ private slots:
         ShowWithLines(memo, {"01 Eins.mp3"});
         QTest::keyClicks(&memo, QStringLiteral("x"));
         QVERIFY(memo.IsEditing());
-        QWidget* focused = QApplication::focusWidget();
-        QVERIFY(focused != &memo);
-        for (QWidget* widget : {focused, static_cast<QWidget*>(&memo)}) {
-            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-            QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Neue Namen"));
-            QCOMPARE(face->text(QAccessible::Description), QStringLiteral("Die neuen Namen"));
-            QCOMPARE(face->role(), QAccessible::EditableText);
-            QVERIFY(face->state().editable);
-        }
+        QCOMPARE(QApplication::focusWidget(), &memo);
+        const QList<QWidget*> children = memo.findChildren<QWidget*>();
+        QVERIFY(std::none_of(children.begin(), children.end(),
+                             [](const QWidget* w) { return w->focusPolicy() != Qt::NoFocus; }));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&memo);
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Neue Namen"));
+        QCOMPARE(face->text(QAccessible::Description), QStringLiteral("Die neuen Namen"));
+        QCOMPARE(face->role(), QAccessible::EditableText);
+        QVERIFY(face->state().editable);
+        QVERIFY(face->state().focused);
     }
 };
 
