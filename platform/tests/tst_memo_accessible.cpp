@@ -363,6 +363,75 @@ private slots:
         EXPECT_EVENTS("remove 0 9", "caret 0");
     }
 
+    // An edit tells just what changed, and where the caret went; the table
+    // of where lines start, built before the edit, follows it, so every
+    // line is found where the text has it.
+    void editEvents_data() {
+        QTest::addColumn<QString>("before"); // keys whose events are not checked
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("typed") << "Down End" << "x" << QStringList{"insert 5 x", "caret 6"}
+                               << "ab\ncdx\nef\ngh";
+        QTest::newRow("Backspace") << "Down End" << "\b" << QStringList{"remove 4 1", "caret 4"}
+                                   << "ab\nc\nef\ngh";
+        QTest::newRow("Backspace joins") << "Down" << "\b"
+                                         << QStringList{"remove 2 1", "caret 2"} << "abcd\nef\ngh";
+        QTest::newRow("Return splits") << "Down Right" << "\r"
+                                       << QStringList{"insert 4 \n", "caret 5"}
+                                       << "ab\nc\nd\nef\ngh";
+        QTest::newRow("typed over a selection across lines")
+            << "Down Right S-Down" << "Z"
+            << QStringList{"update 4 3 Z", "select 5 5", "caret 5"} << "ab\ncZf\ngh";
+        QTest::newRow("undo") << "Down Right Z Z" << "^z"
+                              << QStringList{"remove 4 2", "caret 4"} << "ab\ncd\nef\ngh";
+        QTest::newRow("undo of a selection typed over")
+            << "Down S-Down X" << "^z"
+            << QStringList{"update 3 1 cd\n", "select 3 6", "caret 6"} << "ab\ncd\nef\ngh";
+    }
+    void editEvents() {
+        QFETCH(QString, before);
+        QFETCH(QString, keys);
+        QFETCH(QStringList, events);
+        QFETCH(QString, text);
+        Memo memo;
+        ShowWithLines(memo, {"ab", "cd", "ef", "gh"});
+        QAccessibleTextInterface* face = TextOf(&memo);
+        QCOMPARE(face->characterCount(), 11); // the table of lines is built
+        const auto act = [&](const QString& strokes) {
+            for (const QString& key : strokes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (key == QLatin1String("\b"))
+                    QTest::keyClick(&memo, Qt::Key_Backspace);
+                else if (key == QLatin1String("\r"))
+                    QTest::keyClick(&memo, Qt::Key_Return);
+                else if (key == QLatin1String("^z"))
+                    QTest::keySequence(&memo, QKeySequence::Undo);
+                else if (key.size() == 1)
+                    QTest::keyClicks(&memo, key);
+                else
+                    QTest::keySequence(&memo, QKeySequence(QString(key).replace(
+                                                  QLatin1String("S-"), QLatin1String("Shift+"))));
+            }
+        };
+        act(before);
+        g_watched = &memo;
+        g_events.clear();
+        act(keys);
+        QCOMPARE(g_events, events);
+        QCOMPARE(memo.Text(), text);
+        QCOMPARE(face->characterCount(), int(text.size()));
+        int start = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            int from = -1;
+            int to = -1;
+            QCOMPARE(face->textAtOffset(start, QAccessible::LineBoundary, &from, &to).chopped(
+                         start + line.size() < text.size() ? 1 : 0),
+                     line);
+            QCOMPARE(from, start);
+            start += int(line.size()) + 1;
+        }
+    }
+
     // After the first keystroke the focus stays on the memo, the one object
     // with its name and role, so a screen reader goes on saying "Neue Namen".
     void nameAndRoleThroughEditing() {

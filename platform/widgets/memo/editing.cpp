@@ -63,7 +63,8 @@ void Memo::Edit(Position from, Position to, const QString& text, MemoEditKind ki
     redo_.clear();
 }
 
-void Memo::Replace(Position from, Position to, const QString& removed, const QString& text) {
+void Memo::Replace(Position from, Position to, const QString& removed, const QString& text,
+                   std::optional<std::pair<Position, Position>> selection) {
     const Position anchor = anchor_;
     const Position cursor = cursor_;
     shownLines_.StartEditing();
@@ -80,6 +81,10 @@ void Memo::Replace(Position from, Position to, const QString& removed, const QSt
         [](const QString& a, const QString& b) { return a.size() < b.size(); });
     MeasureLine(from.line + static_cast<int>(longest - lines.cbegin()));
     anchor_ = cursor_ = MemoEndOf(from, text);
+    if (selection) {
+        anchor_ = Clamped(selection->first);
+        cursor_ = Clamped(selection->second);
+    }
     UpdateScrollBars();
     EnsureCursorVisible();
     RestartBlink();
@@ -93,15 +98,9 @@ void Memo::Undo() {
         return;
     MemoEditStep step = std::move(undo_.back());
     undo_.pop_back();
-    Replace(step.at, MemoEndOf(step.at, step.inserted), step.inserted, step.removed);
     // Back to the selection the change was made from.
-    const Position anchor = anchor_;
-    const Position cursor = cursor_;
-    anchor_ = Clamped(step.anchorBefore);
-    cursor_ = Clamped(step.cursorBefore);
-    EnsureCursorVisible();
-    viewport()->update();
-    NotifyCursor(anchor, cursor);
+    Replace(step.at, MemoEndOf(step.at, step.inserted), step.inserted, step.removed,
+            std::pair{step.anchorBefore, step.cursorBefore});
     step.kind = MemoEditKind::Other;
     redo_.push_back(std::move(step));
 }

@@ -30,7 +30,9 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QTextLayout;
@@ -161,9 +163,11 @@ private:
     /// `kind` a step that may merge into the one before (typing, deleting).
     void Edit(Position from, Position to, const QString& text, MemoEditKind kind);
     /// Replaces [from, to), which holds `removed`, by `text` in the lines,
-    /// off the undo stack; the cursor goes to the end of `text`. The view
+    /// off the undo stack; the cursor goes to the end of `text`, or the
+    /// selection runs from `selection`'s first to its second place. The view
     /// and assistive technology are told.
-    void Replace(Position from, Position to, const QString& removed, const QString& text);
+    void Replace(Position from, Position to, const QString& removed, const QString& text,
+                 std::optional<std::pair<Position, Position>> selection = std::nullopt);
     /// Removes the selection, or from the cursor to `to` without one.
     void DeleteTo(Position to, MemoEditKind kind);
     void Cut();
