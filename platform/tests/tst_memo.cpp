@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMenu>
@@ -718,6 +719,32 @@ private slots:
         QCOMPARE(states("edit-redo"), QStringLiteral("edit-undo off edit-redo on"));
         QCOMPARE(memo.Text(), "ab" + Joined(kFour));
         QCOMPARE(states(""), QStringLiteral("edit-undo on edit-redo off"));
+    }
+
+    // An input method's commit replaces the selection like typing; its
+    // preedit changes nothing; its window goes where the cursor is.
+    void inputMethod() {
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        Press(&memo, QStringLiteral("Down S-Right"));
+        const QRect before = memo.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QInputMethodEvent preedit(QStringLiteral("ni"), {});
+        QApplication::sendEvent(&memo, &preedit);
+        QCOMPARE(memo.Text(), Joined(kFour));
+        QVERIFY(!memo.IsEditing());
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral(u"\u4F60\u597D"));
+        QApplication::sendEvent(&memo, &commit);
+        QCOMPARE(memo.Text().split(QLatin1Char('\n')).at(1), QStringLiteral(u"\u4F60\u597D2 Zwei.mp3"));
+        QCOMPARE(memo.inputMethodQuery(Qt::ImSurroundingText).toString(),
+                 QStringLiteral(u"\u4F60\u597D2 Zwei.mp3"));
+        QCOMPARE(memo.inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+        const QRect after = memo.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QCOMPARE(after.top(), before.top());
+        QVERIFY(after.left() > before.left());
+        QVERIFY(memo.rect().contains(after.center()));
+        Press(&memo, QStringLiteral("C-z"));
+        QCOMPARE(memo.Text(), Joined(kFour));
     }
 
     // Lines the program adds after the user's edits go below them; clearing

@@ -91,6 +91,9 @@ public:
     bool IsUndoAvailable() const { return !undo_.empty(); }
     bool IsRedoAvailable() const { return !redo_.empty(); }
 
+    /// The cursor's place and line for an input method.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
     /// Shows what was appended so far now rather than at the next event.
     void ShowNewLines();
 
