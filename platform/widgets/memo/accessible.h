@@ -5,9 +5,9 @@
 // characters of Memo::Text(), one for each line break.
 //
 // Every query is answered from the line at hand: its start comes from a
-// table of the lines' offsets, which follows the edits, its words, sentences and characters from that line alone; so no
-// query walks the whole text but those that ask for all of it (the whole
-// text, no boundary). Character, word and sentence spans end at the line's
+// table of the lines' offsets, which follows the edits, its words, sentences
+// and characters from that line alone; so no query walks the whole text but
+// those that ask for all of it (the whole text, no boundary). Character, word and sentence spans end at the line's
 // end, where the line break is a span of its own; a line or paragraph span
 // holds the line with its break.
 //
