@@ -16,8 +16,6 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -389,7 +387,7 @@ private slots:
     }
 
     // Selecting with keys, mouse or menu, and what Ctrl+C puts on the
-    // clipboard; the view never becomes a document on the way.
+    // clipboard; selecting and copying never count as an edit.
     void selectAndCopy_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("copied");
@@ -533,7 +531,7 @@ private slots:
     }
 
     // What the memo added can never be undone by the user: neither the lines
-    // the document was built from nor lines added while it is open.
+    // shown before the first edit nor lines added after it.
     void undoLeavesAddedLines_data() {
         QTest::addColumn<bool>("appendAfterTyping");
         QTest::addColumn<QString>("afterUndo");
@@ -815,11 +813,11 @@ private slots:
     }
 
     // Tab leaves the memo for the next control and Backtab for the one
-    // before, also once it holds a document.
+    // before, also once the user has edited.
     void tabLeavesTheMemo_data() {
         QTest::addColumn<bool>("editing");
         QTest::newRow("drawn lines") << false;
-        QTest::newRow("document") << true;
+        QTest::newRow("edited") << true;
     }
 
     void tabLeavesTheMemo() {
@@ -887,8 +885,8 @@ private slots:
 
     // The context menu is a text box's: the entries, texts (in Qt's own
     // translation) and enabled states of a QPlainTextEdit holding the same
-    // lines with the same selection; the entries that change the text turn
-    // the memo into the document first.
+    // lines with the same selection; the entries that change the text are
+    // the user's edits.
     void contextMenu_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("clipboard");
@@ -1079,13 +1077,13 @@ private slots:
 
     // After a clear and new lines nothing is selected and the cursor is on
     // the first line: Ctrl+C copies nothing of the old lines, whether they
-    // were drawn or already a document.
+    // were edited or not.
     void refillDropsTheSelection_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<bool>("typed");
         QTest::newRow("all selected") << "C-a" << false;
         QTest::newRow("a range further down") << "Down Down S-Down S-End" << false;
-        QTest::newRow("a document, all selected") << "C-a" << true;
+        QTest::newRow("edited, all selected") << "C-a" << true;
     }
 
     void refillDropsTheSelection() {
@@ -1125,7 +1123,7 @@ private slots:
         QTest::newRow("AltGr+Q") << int(Qt::Key_Q) << altGr << "@" << false << "@01 Eins";
         QTest::newRow("AltGr+E") << int(Qt::Key_E) << altGr << QStringLiteral(u"\u20AC") << false
                                  << QStringLiteral(u"\u20AC01 Eins");
-        QTest::newRow("AltGr+7 in a document") << int(Qt::Key_7) << altGr << "{" << true
+        QTest::newRow("AltGr+7 after an edit") << int(Qt::Key_7) << altGr << "{" << true
                                                << "x{01 Eins";
         QTest::newRow("Ctrl+Q types nothing") << int(Qt::Key_Q) << int(Qt::ControlModifier) << "q"
                                               << false << "01 Eins";

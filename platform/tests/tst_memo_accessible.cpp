@@ -191,7 +191,7 @@ private slots:
         if (!after.isEmpty())
             QCOMPARE(from, start + int(at.size()));
 
-        // The same from the document once the user has typed a "Z" at the
+        // The same once the user has typed a "Z" at the
         // very start: everything moves by one, and the spans that began
         // there take it in, but for a character or a word.
         QTest::keyClicks(&memo, QStringLiteral("Z"));
