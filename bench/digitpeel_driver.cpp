@@ -12,7 +12,7 @@
 //            must be a fresh copy each time).
 //   keystroke        one letter typed into the memo after "Vorschau" over
 //                    FOLDER's files, until it is on the screen: the user's
-//                    first change, which turns the memo into a document;
+//                    first change, which builds the memo's index of lines;
 //   keystroke-plain  the same letter typed into a QPlainTextEdit of the
 //                    memo's size that holds the same lines, the reference.
 // FOLDER is entered before the clock starts. The window has first previewed

@@ -5,17 +5,17 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -69,6 +69,23 @@ void Press(QWidget* target, const QString& keys) {
                            QKeySequence(QString(stroke)
                                             .replace(QLatin1String("S-"), QLatin1String("Shift+"))
                                             .replace(QLatin1String("C-"), QLatin1String("Ctrl+"))));
+}
+
+// As Press, but a stroke that starts with "'" types the rest of it, e.g.
+// "End 'abc Backspace".
+void Act(QWidget* target, const QString& keys) {
+    for (const QString& stroke : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (stroke.startsWith(QLatin1Char('\'')) && stroke.at(1).unicode() >= 0x80) {
+            // No key of QTest's types it: the keyboard's event, as an
+            // emoji key or a compose sequence gives it.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, stroke.mid(1));
+            QApplication::sendEvent(target, &press);
+        } else if (stroke.startsWith(QLatin1Char('\''))) {
+            QTest::keyClicks(target, stroke.mid(1));
+        } else {
+            Press(target, stroke);
+        }
+    }
 }
 
 QPoint PointOf(const Memo& memo, int line, int column) {
@@ -272,7 +289,7 @@ private slots:
         QTest::newRow("tab") << std::string("a\tb") << QStringLiteral("a\tb");
     }
 
-    // Also in the document that typing makes: each name stays one line there.
+    // Also once the user types: each name stays one line.
     void linesAreExactBytesAndShownDecoded() {
         QFETCH(std::string, line);
         QFETCH(QString, shown);
@@ -288,7 +305,7 @@ private slots:
         QTest::keyClicks(&memo, QStringLiteral("!"));
         QVERIFY(memo.IsEditing());
         QCOMPARE(memo.Text(), shown + QLatin1Char('!'));
-        QCOMPARE(memo.findChild<QPlainTextEdit*>()->document()->blockCount(), 1);
+        QCOMPARE(memo.CursorPosition(), (Position{0, int(shown.size()) + 1}));
         QCOMPARE(std::string(memo.Line(0)), line);
     }
 
@@ -370,7 +387,7 @@ private slots:
     }
 
     // Selecting with keys, mouse or menu, and what Ctrl+C puts on the
-    // clipboard; the view never becomes a document on the way.
+    // clipboard; selecting and copying never count as an edit.
     void selectAndCopy_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("copied");
@@ -495,13 +512,13 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
     }
 
-    // Clearing ends the document: the next lines are drawn again.
-    void clearingEndsTheDocument() {
+    // Clearing forgets the edits: the next lines are the store's again.
+    void clearingEndsEditing() {
         Memo memo;
         ShowWithLines(memo, kFour);
         QTest::keyClicks(&memo, QStringLiteral("x"));
         QVERIFY(memo.IsEditing());
-        QVERIFY(memo.findChild<QPlainTextEdit*>()->hasFocus());
+        QVERIFY(memo.hasFocus());
         memo.ClearLines();
         QVERIFY(!memo.IsEditing());
         QCOMPARE(memo.Text(), QString());
@@ -514,7 +531,7 @@ private slots:
     }
 
     // What the memo added can never be undone by the user: neither the lines
-    // the document was built from nor lines added while it is open.
+    // shown before the first edit nor lines added after it.
     void undoLeavesAddedLines_data() {
         QTest::addColumn<bool>("appendAfterTyping");
         QTest::addColumn<QString>("afterUndo");
@@ -542,12 +559,265 @@ private slots:
         QCOMPARE(memo.Text(), afterUndo);
     }
 
+    // The user's edits, each as a Qt text box makes it: the text, where the
+    // cursor ends, and the lines the program added, which stay as they came.
+    void edits_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Position>("cursor");
+        QTest::addColumn<QString>("copied"); // the clipboard afterwards
+        const QString rest = QStringLiteral("\n03 Drei.mp3\n04 Vier.mp3");
+        QTest::newRow("typing over a selection across lines")
+            << "" << "Down Right Right Right S-Down S-Right 'X"
+            << QStringLiteral("01 Eins.mp3\n02 Xrei.mp3\n04 Vier.mp3") << Position{1, 4} << "";
+        QTest::newRow("Backspace at a line's start joins")
+            << "" << "Down Backspace" << "01 Eins.mp302 Zwei.mp3" + rest << Position{0, 11} << "";
+        QTest::newRow("Delete at a line's end joins")
+            << "" << "End Del" << "01 Eins.mp302 Zwei.mp3" + rest << Position{0, 11} << "";
+        QTest::newRow("Backspace and Delete at the text's ends do nothing")
+            << "" << "Backspace C-End Del" << Joined(kFour) << Position{3, 11} << "";
+        QTest::newRow("Backspace takes a surrogate pair whole")
+            << "" << QStringLiteral(u"End '\U0001F600 Backspace") << Joined(kFour)
+            << Position{0, 11} << "";
+        QTest::newRow("Return splits a line")
+            << "" << "Down Right Right Return"
+            << "01 Eins.mp3\n02\n Zwei.mp3" + rest << Position{2, 0} << "";
+        QTest::newRow("Return at the end adds an empty line")
+            << "" << "C-End Return" << Joined(kFour) + "\n" << Position{4, 0} << "";
+        QTest::newRow("multi-line paste, any line break")
+            << "A\nB\r\nC" << "Down Right Right Right S-Right S-Right S-Right S-Right C-v"
+            << "01 Eins.mp3\n02 A\nB\nC.mp3" + rest << Position{3, 1} << "A\nB\r\nC";
+        QTest::newRow("cut across a line break")
+            << "" << "End S-Right S-Right C-x" << "01 Eins.mp32 Zwei.mp3" + rest << Position{0, 11}
+            << "\n0";
+        QTest::newRow("cut without a selection does nothing")
+            << "before" << "C-x" << Joined(kFour) << Position{0, 0} << "before";
+        QTest::newRow("Ctrl+Backspace deletes the word before")
+            << "" << "Down End C-Backspace" << "01 Eins.mp3\n02 Zwei." + rest << Position{1, 8}
+            << "";
+        QTest::newRow("Ctrl+Backspace at a line's start joins")
+            << "" << "Down C-Backspace" << "01 Eins.mp302 Zwei.mp3" + rest << Position{0, 11}
+            << "";
+        QTest::newRow("Ctrl+Delete deletes the word after")
+            << "" << "Down C-Del" << "01 Eins.mp3\nZwei.mp3" + rest << Position{1, 0} << "";
+        QTest::newRow("Ctrl+Delete takes the selection only")
+            << "" << "Down Right S-Right C-Del" << "01 Eins.mp3\n0 Zwei.mp3" + rest
+            << Position{1, 1} << "";
+    }
+
+    void edits() {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(Position, cursor);
+        QFETCH(QString, copied);
+        QGuiApplication::clipboard()->setText(clipboard.isEmpty() ? QStringLiteral("-") : clipboard);
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        Act(&memo, keys);
+        QCOMPARE(memo.Text(), text);
+        QCOMPARE(memo.CursorPosition(), cursor);
+        QCOMPARE(memo.AnchorPosition(), cursor);
+        if (!copied.isEmpty())
+            QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+        QCOMPARE(memo.LineCount(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(std::string(memo.Line(i)), kFour[i].toStdString());
+        QCOMPARE(QApplication::focusWidget(), &memo);
+    }
+
+    // Undo goes back step by step to the exact text and selection, redo
+    // (Ctrl+Y and Ctrl+Shift+Z) forward again; the steps are a Qt text
+    // box's: consecutive typing is one step, and so are consecutive
+    // Backspaces or Deletes within a line.
+    void undoRedo_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("undos");
+        QTest::addColumn<QString>("afterUndo");
+        QTest::addColumn<Position>("anchor");
+        QTest::addColumn<Position>("cursor");
+        const QString rest = QStringLiteral("\n03 Drei.mp3\n04 Vier.mp3");
+        QTest::newRow("typing is one step")
+            << "Down End 'abc" << 1 << Joined(kFour) << Position{1, 11} << Position{1, 11};
+        QTest::newRow("typing, Return, typing are three steps")
+            << "End 'ab Return 'cd" << 1 << "01 Eins.mp3ab\n\n02 Zwei.mp3" + rest
+            << Position{1, 0} << Position{1, 0};
+        QTest::newRow("typing elsewhere is a new step")
+            << "End 'ab Down 'cd" << 1 << "01 Eins.mp3ab\n02 Zwei.mp3" + rest << Position{1, 11}
+            << Position{1, 11};
+        QTest::newRow("typing over a selection, then on")
+            << "Down S-End 'Neu" << 1 << "01 Eins.mp3\nN" + rest << Position{1, 1}
+            << Position{1, 1};
+        QTest::newRow("back to the selection typed over")
+            << "Down S-End 'Neu" << 2 << Joined(kFour) << Position{1, 0} << Position{1, 11};
+        QTest::newRow("Backspaces are one step")
+            << "Down End Backspace Backspace Backspace" << 1 << Joined(kFour) << Position{1, 11}
+            << Position{1, 11};
+        QTest::newRow("Deletes are one step")
+            << "Down Del Del Del" << 1 << Joined(kFour) << Position{1, 0} << Position{1, 0};
+        QTest::newRow("a joining Backspace is a step of its own")
+            << "Down Backspace Backspace" << 1 << "01 Eins.mp302 Zwei.mp3" + rest
+            << Position{0, 11} << Position{0, 11};
+        QTest::newRow("a multi-line paste is one step")
+            << "Down C-v" << 1 << Joined(kFour) << Position{1, 0} << Position{1, 0};
+        QTest::newRow("a cut is one step")
+            << "Down S-Down S-Down C-x" << 1 << Joined(kFour) << Position{1, 0} << Position{3, 0};
+        QTest::newRow("more undos than steps stop at the lines")
+            << "'x Return 'y" << 5 << Joined(kFour) << Position{0, 0} << Position{0, 0};
+    }
+
+    void undoRedo() {
+        QFETCH(QString, keys);
+        QFETCH(int, undos);
+        QFETCH(QString, afterUndo);
+        QFETCH(Position, anchor);
+        QFETCH(Position, cursor);
+        QGuiApplication::clipboard()->setText(QStringLiteral("A\nB"));
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        Act(&memo, keys);
+        const QString edited = memo.Text();
+        const Position end = memo.CursorPosition();
+        for (int i = 0; i < undos; ++i)
+            Press(&memo, QStringLiteral("C-z"));
+        QCOMPARE(memo.Text(), afterUndo);
+        QCOMPARE(memo.AnchorPosition(), anchor);
+        QCOMPARE(memo.CursorPosition(), cursor);
+        QVERIFY(memo.IsRedoAvailable());
+        for (int i = 0; i < undos; ++i)
+            Press(&memo, i % 2 ? QStringLiteral("C-y") : QStringLiteral("C-S-z"));
+        QCOMPARE(memo.Text(), edited);
+        QCOMPARE(memo.CursorPosition(), end);
+        QVERIFY(!memo.IsRedoAvailable());
+        // A new change after an undo drops what could be redone.
+        Press(&memo, QStringLiteral("C-z"));
+        Act(&memo, QStringLiteral("'q"));
+        QVERIFY(!memo.IsRedoAvailable());
+        QCOMPARE(memo.LineCount(), 4);
+    }
+
+    // The context menu's Undo and Redo are on when there is a step to undo
+    // or redo, as in a Qt text box, and do it.
+    void undoRedoFromTheMenu() {
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        const auto states = [&](const QString& trigger) {
+            const QStringList entries = UseContextMenu(memo, PointOf(memo, 0, 0), trigger);
+            return (entries.filter(QStringLiteral("edit-undo|")) +
+                    entries.filter(QStringLiteral("edit-redo|")))
+                .replaceInStrings(QRegularExpression(QStringLiteral("\\|.*\\|")),
+                                  QStringLiteral(" "))
+                .join(QLatin1Char(' '));
+        };
+        QCOMPARE(states(""), QStringLiteral("edit-undo off edit-redo off"));
+        Act(&memo, QStringLiteral("'ab"));
+        QCOMPARE(states("edit-undo"), QStringLiteral("edit-undo on edit-redo off"));
+        QCOMPARE(memo.Text(), Joined(kFour));
+        QCOMPARE(states("edit-redo"), QStringLiteral("edit-undo off edit-redo on"));
+        QCOMPARE(memo.Text(), "ab" + Joined(kFour));
+        QCOMPARE(states(""), QStringLiteral("edit-undo on edit-redo off"));
+    }
+
+    // An input method's commit replaces the selection like typing; its
+    // preedit changes nothing; its window goes where the cursor is.
+    void inputMethod() {
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        Press(&memo, QStringLiteral("Down S-Right"));
+        const QRect before = memo.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QInputMethodEvent preedit(QStringLiteral("ni"), {});
+        QApplication::sendEvent(&memo, &preedit);
+        QCOMPARE(memo.Text(), Joined(kFour));
+        QVERIFY(!memo.IsEditing());
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral(u"\u4F60\u597D"));
+        QApplication::sendEvent(&memo, &commit);
+        QCOMPARE(memo.Text().split(QLatin1Char('\n')).at(1), QStringLiteral(u"\u4F60\u597D2 Zwei.mp3"));
+        QCOMPARE(memo.inputMethodQuery(Qt::ImSurroundingText).toString(),
+                 QStringLiteral(u"\u4F60\u597D2 Zwei.mp3"));
+        QCOMPARE(memo.inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+        const QRect after = memo.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QCOMPARE(after.top(), before.top());
+        QVERIFY(after.left() > before.left());
+        QVERIFY(memo.rect().contains(after.center()));
+        Press(&memo, QStringLiteral("C-z"));
+        QCOMPARE(memo.Text(), Joined(kFour));
+    }
+
+    // Lines the program adds after the user's edits go below them; clearing
+    // forgets the edits and what could be undone.
+    void appendAndClearAfterEdits() {
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        Act(&memo, QStringLiteral("Down Right Right Return 'x"));
+        memo.AppendLine("05 F\xC3\xBCnf.mp3");
+        memo.ShowNewLines();
+        QCOMPARE(memo.Text(), QStringLiteral(u"01 Eins.mp3\n02\nx Zwei.mp3\n03 Drei.mp3\n"
+                                             u"04 Vier.mp3\n05 F\u00FCnf.mp3"));
+        QCOMPARE(memo.LineCount(), 5);
+        QCOMPARE(memo.CursorPosition(), (Position{2, 1}));
+        Press(&memo, QStringLiteral("C-End Backspace"));
+        QVERIFY(memo.Text().endsWith(QStringLiteral(u"\n05 F\u00FCnf.mp")));
+
+        memo.ClearLines();
+        QVERIFY(!memo.IsEditing());
+        QVERIFY(!memo.IsUndoAvailable());
+        QCOMPARE(memo.Text(), QString());
+        Press(&memo, QStringLiteral("C-z"));
+        QCOMPARE(memo.Text(), QString());
+        memo.AppendLine("neu");
+        memo.ShowNewLines();
+        QCOMPARE(memo.Text(), QStringLiteral("neu"));
+        Press(&memo, QStringLiteral("C-z C-y"));
+        QCOMPARE(memo.Text(), QStringLiteral("neu"));
+    }
+
+    // An empty memo is one empty line to the user, as a text box is.
+    void typingIntoAnEmptyMemo() {
+        Memo memo;
+        ShowWithLines(memo, {});
+        Act(&memo, QStringLiteral("Backspace Del C-Backspace Return 'x"));
+        QCOMPARE(memo.Text(), QStringLiteral("\nx"));
+        Press(&memo, QStringLiteral("C-z C-z"));
+        QCOMPARE(memo.Text(), QString());
+        QCOMPARE(memo.LineCount(), 0);
+    }
+
+    // Lines whose bytes show as \xNN keep that form when a line next to them
+    // is edited; an edit in such a line takes the form as it is shown.
+    void oddBytesStayAsShown_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        const QString odd = QStringLiteral("Caf\\xE9.mp3\n\\x01 Ende.mp3\n");
+        QTest::newRow("typed in the line below") << "C-End 'x" << odd + "mittex";
+        QTest::newRow("the line below joined") << "C-End Home Backspace"
+                                               << QStringLiteral("Caf\\xE9.mp3\n\\x01 Ende.mp3mitte");
+        QTest::newRow("typed into the odd line") << "End 'x" << "Caf\\xE9.mp3x\n\\x01 Ende.mp3\nmitte";
+        QTest::newRow("a line split before them")
+            << "Right Right Return" << "Ca\nf\\xE9.mp3\n\\x01 Ende.mp3\nmitte";
+    }
+
+    void oddBytesStayAsShown() {
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        Memo memo;
+        ShowWithLines(memo, {});
+        for (const char* line : {"Caf\xE9.mp3", "\x01 Ende.mp3", "mitte"})
+            memo.AppendLine(line);
+        memo.ShowNewLines();
+        Act(&memo, keys);
+        QCOMPARE(memo.Text(), text);
+        QCOMPARE(memo.Line(0), std::string_view("Caf\xE9.mp3"));
+        QCOMPARE(memo.Line(1), std::string_view("\x01 Ende.mp3"));
+    }
+
     // Tab leaves the memo for the next control and Backtab for the one
-    // before, also once it holds a document.
+    // before, also once the user has edited.
     void tabLeavesTheMemo_data() {
         QTest::addColumn<bool>("editing");
         QTest::newRow("drawn lines") << false;
-        QTest::newRow("document") << true;
+        QTest::newRow("edited") << true;
     }
 
     void tabLeavesTheMemo() {
@@ -615,8 +885,8 @@ private slots:
 
     // The context menu is a text box's: the entries, texts (in Qt's own
     // translation) and enabled states of a QPlainTextEdit holding the same
-    // lines with the same selection; the entries that change the text turn
-    // the memo into the document first.
+    // lines with the same selection; the entries that change the text are
+    // the user's edits.
     void contextMenu_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("clipboard");
@@ -807,13 +1077,13 @@ private slots:
 
     // After a clear and new lines nothing is selected and the cursor is on
     // the first line: Ctrl+C copies nothing of the old lines, whether they
-    // were drawn or already a document.
+    // were edited or not.
     void refillDropsTheSelection_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<bool>("typed");
         QTest::newRow("all selected") << "C-a" << false;
         QTest::newRow("a range further down") << "Down Down S-Down S-End" << false;
-        QTest::newRow("a document, all selected") << "C-a" << true;
+        QTest::newRow("edited, all selected") << "C-a" << true;
     }
 
     void refillDropsTheSelection() {
@@ -853,7 +1123,7 @@ private slots:
         QTest::newRow("AltGr+Q") << int(Qt::Key_Q) << altGr << "@" << false << "@01 Eins";
         QTest::newRow("AltGr+E") << int(Qt::Key_E) << altGr << QStringLiteral(u"\u20AC") << false
                                  << QStringLiteral(u"\u20AC01 Eins");
-        QTest::newRow("AltGr+7 in a document") << int(Qt::Key_7) << altGr << "{" << true
+        QTest::newRow("AltGr+7 after an edit") << int(Qt::Key_7) << altGr << "{" << true
                                                << "x{01 Eins";
         QTest::newRow("Ctrl+Q types nothing") << int(Qt::Key_Q) << int(Qt::ControlModifier) << "q"
                                               << false << "01 Eins";
@@ -905,9 +1175,8 @@ private slots:
         QTest::keyClicks(&memo, QStringLiteral("Z"));
         QVERIFY(memo.IsEditing());
         QCOMPARE(memo.FirstVisibleLine(), 500);
-        auto* editor = memo.findChild<QPlainTextEdit*>();
-        QCOMPARE(editor->horizontalScrollBar()->value(), left);
-        const QString typed = editor->document()->findBlockByNumber(500 + cursorRow).text();
+        QCOMPARE(memo.horizontalScrollBar()->value(), left);
+        const QString typed = memo.Text().split(QLatin1Char('\n')).at(500 + cursorRow);
         QCOMPARE(typed.indexOf(QLatin1Char('Z')), column);
     }
 

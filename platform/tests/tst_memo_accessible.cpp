@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,7 +191,7 @@ private slots:
         if (!after.isEmpty())
             QCOMPARE(from, start + int(at.size()));
 
-        // The same from the document once the user has typed a "Z" at the
+        // The same once the user has typed a "Z" at the
         // very start: everything moves by one, and the spans that began
         // there take it in, but for a character or a word.
         QTest::keyClicks(&memo, QStringLiteral("Z"));
@@ -353,9 +354,8 @@ private slots:
         QTest::keyClicks(&memo, QStringLiteral("X"));
         QVERIFY(memo.IsEditing());
         EXPECT_EVENTS("insert 0 X", "caret 1");
-        QWidget* editor = QApplication::focusWidget();
-        QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
-        EXPECT_EVENTS("caret 2", "select 1 2");
+        QTest::keyClick(&memo, Qt::Key_Right, Qt::ShiftModifier);
+        EXPECT_EVENTS("select 1 2", "caret 2");
         memo.AppendLine("ef");
         memo.ShowNewLines();
         EXPECT_EVENTS("insert 6 \nef");
@@ -363,9 +363,77 @@ private slots:
         EXPECT_EVENTS("remove 0 9", "caret 0");
     }
 
-    // After the first keystroke the focus is on the document; it is named
-    // and has the role of the memo, so a screen reader goes on saying
-    // "Neue Namen".
+    // An edit tells just what changed, and where the caret went; the table
+    // of where lines start, built before the edit, follows it, so every
+    // line is found where the text has it.
+    void editEvents_data() {
+        QTest::addColumn<QString>("before"); // keys whose events are not checked
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("typed") << "Down End" << "x" << QStringList{"insert 5 x", "caret 6"}
+                               << "ab\ncdx\nef\ngh";
+        QTest::newRow("Backspace") << "Down End" << "\b" << QStringList{"remove 4 1", "caret 4"}
+                                   << "ab\nc\nef\ngh";
+        QTest::newRow("Backspace joins") << "Down" << "\b"
+                                         << QStringList{"remove 2 1", "caret 2"} << "abcd\nef\ngh";
+        QTest::newRow("Return splits") << "Down Right" << "\r"
+                                       << QStringList{"insert 4 \n", "caret 5"}
+                                       << "ab\nc\nd\nef\ngh";
+        QTest::newRow("typed over a selection across lines")
+            << "Down Right S-Down" << "Z"
+            << QStringList{"update 4 3 Z", "select 5 5", "caret 5"} << "ab\ncZf\ngh";
+        QTest::newRow("undo") << "Down Right Z Z" << "^z"
+                              << QStringList{"remove 4 2", "caret 4"} << "ab\ncd\nef\ngh";
+        QTest::newRow("undo of a selection typed over")
+            << "Down S-Down X" << "^z"
+            << QStringList{"update 3 1 cd\n", "select 3 6", "caret 6"} << "ab\ncd\nef\ngh";
+    }
+    void editEvents() {
+        QFETCH(QString, before);
+        QFETCH(QString, keys);
+        QFETCH(QStringList, events);
+        QFETCH(QString, text);
+        Memo memo;
+        ShowWithLines(memo, {"ab", "cd", "ef", "gh"});
+        QAccessibleTextInterface* face = TextOf(&memo);
+        QCOMPARE(face->characterCount(), 11); // the table of lines is built
+        const auto act = [&](const QString& strokes) {
+            for (const QString& key : strokes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (key == QLatin1String("\b"))
+                    QTest::keyClick(&memo, Qt::Key_Backspace);
+                else if (key == QLatin1String("\r"))
+                    QTest::keyClick(&memo, Qt::Key_Return);
+                else if (key == QLatin1String("^z"))
+                    QTest::keySequence(&memo, QKeySequence::Undo);
+                else if (key.size() == 1)
+                    QTest::keyClicks(&memo, key);
+                else
+                    QTest::keySequence(&memo, QKeySequence(QString(key).replace(
+                                                  QLatin1String("S-"), QLatin1String("Shift+"))));
+            }
+        };
+        act(before);
+        g_watched = &memo;
+        g_events.clear();
+        act(keys);
+        QCOMPARE(g_events, events);
+        QCOMPARE(memo.Text(), text);
+        QCOMPARE(face->characterCount(), int(text.size()));
+        int start = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            int from = -1;
+            int to = -1;
+            QCOMPARE(face->textAtOffset(start, QAccessible::LineBoundary, &from, &to).chopped(
+                         start + line.size() < text.size() ? 1 : 0),
+                     line);
+            QCOMPARE(from, start);
+            start += int(line.size()) + 1;
+        }
+    }
+
+    // After the first keystroke the focus stays on the memo, the one object
+    // with its name and role, so a screen reader goes on saying "Neue Namen".
     void nameAndRoleThroughEditing() {
         Memo memo;
         memo.setAccessibleName(QStringLiteral("Neue Namen"));
@@ -373,15 +441,16 @@ private slots:
         ShowWithLines(memo, {"01 Eins.mp3"});
         QTest::keyClicks(&memo, QStringLiteral("x"));
         QVERIFY(memo.IsEditing());
-        QWidget* focused = QApplication::focusWidget();
-        QVERIFY(focused != &memo);
-        for (QWidget* widget : {focused, static_cast<QWidget*>(&memo)}) {
-            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-            QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Neue Namen"));
-            QCOMPARE(face->text(QAccessible::Description), QStringLiteral("Die neuen Namen"));
-            QCOMPARE(face->role(), QAccessible::EditableText);
-            QVERIFY(face->state().editable);
-        }
+        QCOMPARE(QApplication::focusWidget(), &memo);
+        const QList<QWidget*> children = memo.findChildren<QWidget*>();
+        QVERIFY(std::none_of(children.begin(), children.end(),
+                             [](const QWidget* w) { return w->focusPolicy() != Qt::NoFocus; }));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&memo);
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Neue Namen"));
+        QCOMPARE(face->text(QAccessible::Description), QStringLiteral("Die neuen Namen"));
+        QCOMPARE(face->role(), QAccessible::EditableText);
+        QVERIFY(face->state().editable);
+        QVERIFY(face->state().focused);
     }
 };
 

@@ -4,12 +4,8 @@
 #include "platform/widgets/memo/memo.h"
 #include "platform/widgets/memo/view.h"
 
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextBoundaryFinder>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTextLayout>
 #include <QtMath>
 
@@ -24,18 +20,6 @@ QAccessibleInterface* MemoAccessibleFactory(const QString& className, QObject* o
     if (className == QLatin1String("platform::Memo") && object && object->isWidgetType())
         return new MemoAccessible(static_cast<Memo*>(object));
     return nullptr;
-}
-
-// The document's characters, not counting the paragraph mark behind its end.
-int DocumentLength(const QTextDocument* doc) {
-    return doc->characterCount() - 1;
-}
-
-QString DocumentText(const QTextDocument* doc, int start, int end) {
-    QTextCursor cursor(const_cast<QTextDocument*>(doc));
-    cursor.setPosition(start);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
 QTextBoundaryFinder::BoundaryType FinderType(QAccessible::TextBoundaryType type) {
@@ -104,21 +88,11 @@ void MemoAccessible::removeSelection(int) {
 }
 
 void MemoAccessible::setSelection(int, int start, int end) {
-    if (QPlainTextEdit* editor = memo()->editor_) {
-        const int length = DocumentLength(editor->document());
-        QTextCursor cursor = editor->textCursor();
-        cursor.setPosition(std::clamp(start, 0, length));
-        cursor.setPosition(std::clamp(end, 0, length), QTextCursor::KeepAnchor);
-        editor->setTextCursor(cursor);
-        return;
-    }
     memo()->SetCursorPosition(PositionOf(start));
     memo()->SetCursorPosition(PositionOf(end), true);
 }
 
 int MemoAccessible::cursorPosition() const {
-    if (const QPlainTextEdit* editor = memo()->editor_)
-        return editor->textCursor().position();
     return OffsetOf(memo()->CursorPosition());
 }
 
@@ -128,9 +102,7 @@ void MemoAccessible::setCursorPosition(int position) {
 
 int MemoAccessible::characterCount() const {
     const Memo* m = memo();
-    if (const QPlainTextEdit* editor = m->editor_)
-        return DocumentLength(editor->document());
-    return m->offsets_.CharacterCount(m->lines_, m->ShownCount());
+    return m->offsets_.CharacterCount(m->shownLines_, m->ShownCount());
 }
 
 QString MemoAccessible::text(int start, int end) const {
@@ -140,30 +112,21 @@ QString MemoAccessible::text(int start, int end) const {
     if (start == end)
         return {};
     const Memo* m = memo();
-    if (const QPlainTextEdit* editor = m->editor_)
-        return DocumentText(editor->document(), start, end);
     // Only the lines the range touches are decoded.
-    const int first = m->offsets_.LineAt(m->lines_, m->ShownCount(), start);
-    const int last = m->offsets_.LineAt(m->lines_, m->ShownCount(), end);
-    const int from = m->offsets_.LineStart(m->lines_, first);
-    return MemoTextBetween(m->lines_, m->ShownCount(), {first, start - from},
-                           {last, end - m->offsets_.LineStart(m->lines_, last)});
+    const int first = m->offsets_.LineAt(m->shownLines_, m->ShownCount(), start);
+    const int last = m->offsets_.LineAt(m->shownLines_, m->ShownCount(), end);
+    const int from = m->offsets_.LineStart(m->shownLines_, first);
+    return MemoTextBetween(m->shownLines_, {first, start - from},
+                           {last, end - m->offsets_.LineStart(m->shownLines_, last)});
 }
 
 MemoAccessible::Line MemoAccessible::LineAt(int offset) const {
     const Memo* m = memo();
-    if (const QPlainTextEdit* editor = m->editor_) {
-        const QTextDocument* doc = editor->document();
-        QTextBlock block = doc->findBlock(std::clamp(offset, 0, DocumentLength(doc)));
-        if (!block.isValid())
-            block = doc->lastBlock();
-        return {block.position(), block.text(), !block.next().isValid()};
-    }
     const int count = m->ShownCount();
     if (count == 0)
         return {};
-    const int line = m->offsets_.LineAt(m->lines_, count, offset);
-    return {m->offsets_.LineStart(m->lines_, line), m->DisplayLine(line), line == count - 1};
+    const int line = m->offsets_.LineAt(m->shownLines_, count, offset);
+    return {m->offsets_.LineStart(m->shownLines_, line), m->DisplayLine(line), line == count - 1};
 }
 
 std::pair<int, int> MemoAccessible::Span(int offset, QAccessible::TextBoundaryType type) const {
@@ -229,20 +192,10 @@ QRect MemoAccessible::characterRect(int offset) const {
     const Memo* m = memo();
     if (offset < 0 || offset > characterCount())
         return {};
-    if (const QPlainTextEdit* editor = m->editor_) {
-        QTextCursor cursor(editor->document());
-        cursor.setPosition(offset);
-        QRect rect = editor->cursorRect(cursor);
-        if (!cursor.atBlockEnd()) {
-            cursor.movePosition(QTextCursor::NextCharacter);
-            rect.setRight(std::max(rect.left(), editor->cursorRect(cursor).left() - 1));
-        }
-        return QRect(editor->viewport()->mapToGlobal(rect.topLeft()), rect.size());
-    }
     if (m->ShownCount() == 0)
         return {};
     const Line line = LineAt(offset);
-    const int row = m->offsets_.LineAt(m->lines_, m->ShownCount(), offset);
+    const int row = m->offsets_.LineAt(m->shownLines_, m->ShownCount(), offset);
     QTextLayout layout;
     m->LayOut(layout, row);
     const QTextLine text = layout.lineAt(0);
@@ -259,12 +212,6 @@ QRect MemoAccessible::characterRect(int offset) const {
 
 int MemoAccessible::offsetAtPoint(const QPoint& point) const {
     const Memo* m = memo();
-    if (const QPlainTextEdit* editor = m->editor_) {
-        const QPoint local = editor->viewport()->mapFromGlobal(point);
-        if (!editor->viewport()->rect().contains(local))
-            return -1;
-        return editor->cursorForPosition(local).position();
-    }
     const QPoint local = m->viewport()->mapFromGlobal(point);
     if (m->ShownCount() == 0 || !m->viewport()->rect().contains(local))
         return -1;
@@ -275,12 +222,10 @@ int MemoAccessible::offsetAtPoint(const QPoint& point) const {
 }
 
 // Only the view moves, not the caret or the selection: a screen reader that
-// shows the user a piece of text changes nothing the user made. The
-// document, once editing, is left where it is, as Qt leaves its own plain
-// text box for this query.
+// shows the user a piece of text changes nothing the user made.
 void MemoAccessible::scrollToSubstring(int start, int) {
     Memo* m = memo();
-    if (m->editor_ == nullptr && m->ShownCount() > 0)
+    if (m->ShownCount() > 0)
         m->EnsureVisible(PositionOf(start));
 }
 
@@ -294,10 +239,6 @@ Memo* MemoAccessible::memo() const {
 }
 
 std::pair<int, int> MemoAccessible::Range() const {
-    if (const QPlainTextEdit* editor = memo()->editor_) {
-        const QTextCursor cursor = editor->textCursor();
-        return {cursor.selectionStart(), cursor.selectionEnd()};
-    }
     const int a = OffsetOf(memo()->AnchorPosition());
     const int c = OffsetOf(memo()->CursorPosition());
     return {std::min(a, c), std::max(a, c)};
@@ -307,7 +248,7 @@ int MemoAccessible::OffsetOf(MemoPosition position) const {
     const Memo* m = memo();
     if (m->ShownCount() == 0)
         return 0;
-    return m->offsets_.LineStart(m->lines_, position.line) + position.column;
+    return m->offsets_.LineStart(m->shownLines_, position.line) + position.column;
 }
 
 MemoPosition MemoAccessible::PositionOf(int offset) const {
@@ -316,8 +257,8 @@ MemoPosition MemoAccessible::PositionOf(int offset) const {
     if (count == 0)
         return {};
     offset = std::clamp(offset, 0, characterCount());
-    const int line = m->offsets_.LineAt(m->lines_, count, offset);
-    return {line, offset - m->offsets_.LineStart(m->lines_, line)};
+    const int line = m->offsets_.LineAt(m->shownLines_, count, offset);
+    return {line, offset - m->offsets_.LineStart(m->shownLines_, line)};
 }
 
 // What the memo tells assistive technology.
@@ -325,9 +266,7 @@ MemoPosition MemoAccessible::PositionOf(int offset) const {
 int Memo::AccessibleLength() const {
     if (!QAccessible::isActive())
         return -1;
-    if (editor_)
-        return DocumentLength(editor_->document());
-    return offsets_.CharacterCount(lines_, ShownCount());
+    return offsets_.CharacterCount(shownLines_, ShownCount());
 }
 
 void Memo::NotifyRemoved(int length) {
@@ -341,12 +280,10 @@ void Memo::NotifyRemoved(int length) {
     QAccessible::updateAccessibility(&moved);
 }
 
-void Memo::NotifyShown(std::size_t from) {
-    // The document reports its own growth (AdoptEditor).
-    if (editor_ || !QAccessible::isActive())
+void Memo::NotifyShown(int first) {
+    if (!QAccessible::isActive())
         return;
-    const int first = static_cast<int>(from);
-    const int at = offsets_.CharacterCount(lines_, first);
+    const int at = offsets_.CharacterCount(shownLines_, first);
     QString added;
     for (int i = first; i < ShownCount(); ++i) {
         if (i > 0)
@@ -356,15 +293,33 @@ void Memo::NotifyShown(std::size_t from) {
         added += line;
     }
     QAccessibleTextInsertEvent event(this, at, added);
-    event.setCursorPosition(offsets_.LineStart(lines_, cursor_.line) + cursor_.column);
+    event.setCursorPosition(offsets_.LineStart(shownLines_, cursor_.line) + cursor_.column);
     QAccessible::updateAccessibility(&event);
+}
+
+void Memo::NotifyChanged(Position at, const QString& removed, const QString& inserted) {
+    if (!QAccessible::isActive())
+        return;
+    // Only what changed: a screen reader says the typed character, not the
+    // text around it.
+    const int offset = offsets_.LineStart(shownLines_, at.line) + at.column;
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, offset, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, offset, removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, offset, removed, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void Memo::NotifyCursor(Position anchor, Position cursor) {
     if (!QAccessible::isActive())
         return;
     const auto offset = [this](Position p) {
-        return ShownCount() == 0 ? 0 : offsets_.LineStart(lines_, p.line) + p.column;
+        return ShownCount() == 0 ? 0 : offsets_.LineStart(shownLines_, p.line) + p.column;
     };
     const int caret = offset(cursor_);
     // An empty selection that moves with the caret is no change of selection.
@@ -379,44 +334,6 @@ void Memo::NotifyCursor(Position anchor, Position cursor) {
         QAccessibleTextCursorEvent event(this, caret);
         QAccessible::updateAccessibility(&event);
     }
-}
-
-void Memo::AdoptEditor(QPlainTextEdit* editor) {
-    editor->setAccessibleName(accessibleName());
-    editor->setAccessibleDescription(accessibleDescription());
-    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, editor] {
-        if (!QAccessible::isActive())
-            return;
-        QAccessibleTextCursorEvent event(this, editor->textCursor().position());
-        QAccessible::updateAccessibility(&event);
-    });
-    connect(editor, &QPlainTextEdit::selectionChanged, this, [this, editor] {
-        if (!QAccessible::isActive())
-            return;
-        const QTextCursor cursor = editor->textCursor();
-        QAccessibleTextSelectionEvent event(this, cursor.selectionStart(), cursor.selectionEnd());
-        event.setCursorPosition(cursor.position());
-        QAccessible::updateAccessibility(&event);
-    });
-    QTextDocument* doc = editor->document();
-    connect(doc, &QTextDocument::contentsChange, this, [this, doc](int at, int removed, int added) {
-        if (!QAccessible::isActive())
-            return;
-        // The counts may run one past the end, where the document keeps its
-        // last paragraph mark.
-        const QString text = DocumentText(doc, at, std::min(DocumentLength(doc), at + added));
-        const QString gone(removed, QLatin1Char(' '));
-        if (removed == 0) {
-            QAccessibleTextInsertEvent event(this, at, text);
-            QAccessible::updateAccessibility(&event);
-        } else if (added == 0) {
-            QAccessibleTextRemoveEvent event(this, at, gone);
-            QAccessible::updateAccessibility(&event);
-        } else {
-            QAccessibleTextUpdateEvent event(this, at, gone, text);
-            QAccessible::updateAccessibility(&event);
-        }
-    });
 }
 
 } // namespace platform

@@ -1,24 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What assistive technology reads of the memo: an editable multi-line text,
-// whether the memo still draws its lines or already holds the document.
-// Offsets count the characters of Memo::Text(), one for each line break.
+// its lines as shown, the user's edits included. Offsets count the
+// characters of Memo::Text(), one for each line break.
 //
 // Every query is answered from the line at hand: its start comes from a
-// table of the lines' offsets (or the document's blocks once the user
-// edits), its words, sentences and characters from that line alone; so no
-// query walks the whole text but those that ask for all of it (the whole
-// text, no boundary). Character, word and sentence spans end at the line's
+// table of the lines' offsets, which follows the edits, its words, sentences
+// and characters from that line alone; so no query walks the whole text but
+// those that ask for all of it (the whole text, no boundary). Character, word and sentence spans end at the line's
 // end, where the line break is a span of its own; a line or paragraph span
 // holds the line with its break.
 //
 // The memo tells assistive technology what a text box tells: text inserted
-// when lines are shown, removed when they are cleared, the caret moved and
-// the selection changed, in both modes. Its members for this are in
-// accessible.cpp. The document that takes over at the first change carries
-// the memo's accessible name and description, so the focus, which moves to
-// it, never lands on a nameless object; its own events go on as Qt sends
-// them, and the memo repeats them as its own.
+// when lines are shown, removed when they are cleared, just the changed text
+// at each edit, the caret moved and the selection changed. Its members for
+// this are in accessible.cpp. The memo stays the one object that has the
+// focus, so its name and role hold through editing.
 
 #include "platform/widgets/memo/selection.h"
 

@@ -2,126 +2,256 @@
 #include "platform/widgets/memo/editing.h"
 
 #include "platform/widgets/memo/memo.h"
+#include "platform/widgets/memo/view.h"
 
-#include <QCoreApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
 
-#include <memory>
+#include <algorithm>
+#include <utility>
 
 namespace platform {
 
-bool ChangesText(const QKeyEvent* event) {
-    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut))
+bool MergeEditStep(MemoEditStep& last, const MemoEditStep& next) {
+    if (last.kind != next.kind)
+        return false;
+    switch (next.kind) {
+    case MemoEditKind::Typing:
+        if (!last.removed.isEmpty() || !next.removed.isEmpty() ||
+            MemoEndOf(last.at, last.inserted) != next.at)
+            return false;
+        last.inserted += next.inserted;
         return true;
-    switch (event->key()) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    case MemoEditKind::DeleteBack:
+        if (MemoEndOf(next.at, next.removed) != last.at)
+            return false;
+        last.at = next.at;
+        last.removed.prepend(next.removed);
         return true;
-    default:
+    case MemoEditKind::DeleteOn:
+        if (next.at != last.at)
+            return false;
+        last.removed += next.removed;
+        return true;
+    case MemoEditKind::Other:
         break;
+    }
+    return false;
+}
+
+QString MemoLineBreaks(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+void Memo::InsertText(const QString& text) {
+    Edit(std::min(anchor_, cursor_), std::max(anchor_, cursor_), MemoLineBreaks(text),
+         MemoEditKind::Other);
+}
+
+void Memo::Edit(Position from, Position to, const QString& text, MemoEditKind kind) {
+    if (from == to && text.isEmpty())
+        return;
+    MemoEditStep step{from, MemoTextBetween(shownLines_, from, to), text, anchor_, cursor_, kind};
+    Replace(from, to, step.removed, text);
+    if (undo_.empty() || !MergeEditStep(undo_.back(), step))
+        undo_.push_back(std::move(step));
+    redo_.clear();
+}
+
+void Memo::Replace(Position from, Position to, const QString& removed, const QString& text,
+                   std::optional<std::pair<Position, Position>> selection) {
+    const Position anchor = anchor_;
+    const Position cursor = cursor_;
+    shownLines_.StartEditing();
+    QStringList lines = text.split(QLatin1Char('\n'));
+    lines.front().prepend(DisplayLine(from.line).left(from.column));
+    lines.back().append(DisplayLine(to.line).mid(to.column));
+    const int count = to.line - from.line + 1;
+    shownLines_.Replace(from.line, count, lines);
+    offsets_.Replaced(shownLines_, from.line, count, static_cast<int>(lines.size()));
+    // Only the new lines can be wider than the widest so far; of many, the
+    // one with the most characters stands for them, as for appended lines.
+    const auto longest = std::max_element(
+        lines.cbegin(), lines.cend(),
+        [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    MeasureLine(from.line + static_cast<int>(longest - lines.cbegin()));
+    anchor_ = cursor_ = MemoEndOf(from, text);
+    if (selection) {
+        anchor_ = Clamped(selection->first);
+        cursor_ = Clamped(selection->second);
+    }
+    UpdateScrollBars();
+    EnsureCursorVisible();
+    RestartBlink();
+    viewport()->update();
+    NotifyChanged(from, removed, text);
+    NotifyCursor(anchor, cursor);
+}
+
+void Memo::Undo() {
+    if (undo_.empty())
+        return;
+    MemoEditStep step = std::move(undo_.back());
+    undo_.pop_back();
+    // Back to the selection the change was made from.
+    Replace(step.at, MemoEndOf(step.at, step.inserted), step.inserted, step.removed,
+            std::pair{step.anchorBefore, step.cursorBefore});
+    step.kind = MemoEditKind::Other;
+    redo_.push_back(std::move(step));
+}
+
+void Memo::Redo() {
+    if (redo_.empty())
+        return;
+    MemoEditStep step = std::move(redo_.back());
+    redo_.pop_back();
+    Replace(step.at, MemoEndOf(step.at, step.removed), step.removed, step.inserted);
+    undo_.push_back(std::move(step));
+}
+
+void Memo::DeleteTo(Position to, MemoEditKind kind) {
+    if (anchor_ != cursor_) {
+        Edit(std::min(anchor_, cursor_), std::max(anchor_, cursor_), QString(),
+             MemoEditKind::Other);
+        return;
+    }
+    Edit(std::min(cursor_, to), std::max(cursor_, to), QString(), kind);
+}
+
+void Memo::Cut() {
+    if (anchor_ == cursor_)
+        return;
+    CopySelection();
+    DeleteTo(cursor_, MemoEditKind::Other);
+}
+
+void Memo::Paste() {
+    // A text box takes text only.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data != nullptr && data->hasText())
+        InsertText(data->text());
+}
+
+bool Memo::EditByKey(QKeyEvent* event) {
+    const std::pair<QKeySequence::StandardKey, void (Memo::*)()> sequences[] = {
+        {QKeySequence::Undo, &Memo::Undo},
+        {QKeySequence::Redo, &Memo::Redo},
+        {QKeySequence::Cut, &Memo::Cut},
+        {QKeySequence::Paste, &Memo::Paste},
+    };
+    for (const auto& [key, action] : sequences) {
+        if (event->matches(key)) {
+            (this->*action)();
+            return true;
+        }
+    }
+    if (event->matches(QKeySequence::DeleteStartOfWord) ||
+        event->matches(QKeySequence::DeleteEndOfWord)) {
+        DeleteTo(Neighbour(cursor_, event->matches(QKeySequence::DeleteEndOfWord), true),
+                 MemoEditKind::Other);
+        return true;
     }
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool ctrl = mods & Qt::ControlModifier;
     const bool alt = mods & Qt::AltModifier;
-    // Ctrl+Alt is AltGr on some keyboards, which types characters.
-    if ((ctrl != alt) || (mods & Qt::MetaModifier))
-        return false;
-    const QString text = event->text();
-    return !text.isEmpty() && text.at(0).isPrint();
-}
-
-bool LeaveMemoByTab(QWidget* memo, bool next) {
-    QWidget* candidate = memo;
-    for (;;) {
-        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-        if (candidate == memo)
+    const bool plain = !ctrl && !alt && !(mods & Qt::MetaModifier);
+    switch (event->key()) {
+    case Qt::Key_Backspace: {
+        if (!plain)
             return false;
-        if (memo->isAncestorOf(candidate))
-            continue;
-        if ((candidate->focusPolicy() & Qt::TabFocus) && candidate->isVisibleTo(memo->window()) &&
-            candidate->isEnabled() && !candidate->focusProxy()) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
+        // One character back, as a text box does it: a pair of surrogates
+        // together, a combining mark alone.
+        Position to = cursor_;
+        if (to.column > 0) {
+            const QString line = DisplayLine(to.line);
+            --to.column;
+            if (to.column > 0 && line.at(to.column).isLowSurrogate() &&
+                line.at(to.column - 1).isHighSurrogate())
+                --to.column;
+        } else if (to.line > 0) {
+            to = {to.line - 1, static_cast<int>(DisplayLine(to.line - 1).size())};
         }
+        DeleteTo(to, to.line == cursor_.line ? MemoEditKind::DeleteBack : MemoEditKind::Other);
+        return true;
     }
-}
-
-void Memo::StartEditing() {
-    if (editor_)
-        return;
-    ShowNewLines();
-    auto* editor = new MemoEditor(this);
-    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    editor->setWordWrapMode(QTextOption::NoWrap);
-    editor->setHorizontalScrollBarPolicy(horizontalScrollBarPolicy());
-    editor->setVerticalScrollBarPolicy(verticalScrollBarPolicy());
-    editor->setTabChangesFocus(true);
-    // Built once, with undo off: the lines are not the user's to undo.
-    QTextDocument* doc = editor->document();
-    doc->setUndoRedoEnabled(false);
-    editor->setPlainText(Text());
-    doc->setUndoRedoEnabled(true);
-    const auto offset = [doc](Position p) {
-        return doc->findBlockByNumber(p.line).position() + p.column;
-    };
-    QTextCursor cursor(doc);
-    cursor.setPosition(offset(anchor_));
-    cursor.setPosition(offset(cursor_), QTextCursor::KeepAnchor);
-    editor->setTextCursor(cursor);
-    AdoptEditor(editor);
-    editor->setGeometry(rect());
-    const bool focused = hasFocus();
-    editor_ = editor;
-    setTabOrder(this, editor);
-    editor->show();
-    editor->verticalScrollBar()->setValue(verticalScrollBar()->value());
-    editor->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
-    if (focused)
-        editor->setFocus(Qt::OtherFocusReason);
-}
-
-void Memo::AppendToDocument(std::size_t from) {
-    // Added text is no step the user could undo (switching undo off also
-    // drops the steps before it, which would no longer fit the text).
-    QTextDocument* doc = editor_->document();
-    QString block;
-    for (std::size_t i = from; i < shown_; ++i) {
-        block += QLatin1Char('\n');
-        block += DisplayLine(static_cast<int>(i));
+    case Qt::Key_Delete: {
+        if (!plain)
+            return false;
+        const Position to = Neighbour(cursor_, true, false);
+        DeleteTo(to, to.line == cursor_.line ? MemoEditKind::DeleteOn : MemoEditKind::Other);
+        return true;
     }
-    doc->setUndoRedoEnabled(false);
-    QTextCursor end(doc);
-    end.movePosition(QTextCursor::End);
-    end.insertText(block);
-    doc->setUndoRedoEnabled(true);
-}
-
-void Memo::Forward(QEvent* event) {
-    // What the document ignores comes back to the memo, its parent: that copy
-    // goes on to the window, not round again.
-    if (forwarding_) {
-        event->ignore();
-        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!plain)
+            return false;
+        InsertText(QStringLiteral("\n"));
+        return true;
+    default:
+        break;
     }
-    forwarding_ = true;
-    const std::unique_ptr<QEvent> copy(event->clone());
-    QCoreApplication::sendEvent(editor_, copy.get());
-    forwarding_ = false;
-    event->setAccepted(copy->isAccepted());
+    // Ctrl+Alt is AltGr on some keyboards, which types characters.
+    if (ctrl != alt || (mods & Qt::MetaModifier))
+        return false;
+    // What a Qt text box takes as typed: printable characters, formatting
+    // and private-use ones, and a character beyond 16 bits (an emoji) as
+    // its surrogate pair.
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    if (!c.isPrint() && c.category() != QChar::Other_Format &&
+        c.category() != QChar::Other_PrivateUse &&
+        !(c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()))
+        return false;
+    Edit(std::min(anchor_, cursor_), std::max(anchor_, cursor_), text,
+         MemoEditKind::Typing);
+    return true;
 }
 
 void Memo::inputMethodEvent(QInputMethodEvent* event) {
-    if (event->commitString().isEmpty() && event->preeditString().isEmpty()) {
-        event->ignore();
-        return;
+    // What the input method commits is typed; its preedit text is not shown.
+    if (!event->commitString().isEmpty())
+        InsertText(event->commitString());
+    event->accept();
+}
+
+QVariant Memo::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // What an input method asks of a text box: where to put its window, and
+    // the text around the cursor, of the cursor's line.
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle: {
+        if (ShownCount() == 0)
+            return QRect(kMemoMargin, kMemoMargin, 1, LineHeight());
+        QTextLayout layout;
+        LayOut(layout, cursor_.line);
+        const int x = kMemoMargin - horizontalScrollBar()->value() +
+                      qRound(layout.lineAt(0).cursorToX(cursor_.column));
+        const int y = kMemoMargin + (cursor_.line - FirstVisibleLine()) * LineHeight();
+        return QRect(viewport()->mapTo(this, QPoint(x, y)), QSize(1, LineHeight()));
     }
-    StartEditing();
-    Forward(event);
+    case Qt::ImSurroundingText:
+        return ShownCount() == 0 ? QString() : DisplayLine(cursor_.line);
+    case Qt::ImCursorPosition:
+        return cursor_.column;
+    case Qt::ImAnchorPosition:
+        return anchor_.line == cursor_.line ? anchor_.column : cursor_.column;
+    case Qt::ImCurrentSelection:
+        return SelectedText();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
 }
 
 } // namespace platform

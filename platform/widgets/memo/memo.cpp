@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/memo/memo.h"
 
-#include "platform/widgets/display.h"
 #include "platform/widgets/memo/accessible.h"
 
 #include <QMetaObject>
-#include <QPlainTextEdit>
 #include <QScrollBar>
-
-#include <utility>
 
 namespace platform {
 
@@ -26,17 +22,11 @@ Memo::~Memo() = default;
 
 void Memo::ClearLines() {
     const int removed = AccessibleLength();
-    if (editor_) {
-        QPlainTextEdit* editor = std::exchange(editor_, nullptr);
-        const bool focused = editor->hasFocus();
-        editor->hide();
-        editor->deleteLater();
-        if (focused)
-            setFocus(Qt::OtherFocusReason);
-    }
+    shownLines_.Clear();
     lines_.Clear();
     offsets_.Clear();
-    shown_ = 0;
+    undo_.clear();
+    redo_.clear();
     contentWidth_ = 0;
     anchor_ = cursor_ = Position{};
     verticalScrollBar()->setValue(0);
@@ -67,25 +57,27 @@ void Memo::SetText(const QString& text) {
 
 void Memo::ShowNewLines() {
     showQueued_ = false;
-    if (shown_ >= lines_.Size())
+    if (shownLines_.StoreShown() >= lines_.Size())
         return;
-    const std::size_t from = shown_;
-    shown_ = lines_.Size();
-    if (editor_)
-        AppendToDocument(from);
+    const int first = ShownCount();
+    shownLines_.ShowUpTo(lines_.Size());
+    if (IsEditing()) {
+        // Added lines are no step to undo, and the steps so far were made
+        // for a text that has since changed.
+        undo_.clear();
+        redo_.clear();
+    }
     // The widest line is nearly always the one with the most bytes or the
     // one that may show the most characters; the lines that prove wider
     // still correct the width as they come into view.
-    MeasureLine(static_cast<int>(lines_.Longest()));
-    MeasureLine(static_cast<int>(lines_.Widest()));
+    MeasureLine(shownLines_.RowOf(lines_.Longest()));
+    MeasureLine(shownLines_.RowOf(lines_.Widest()));
     UpdateScrollBars();
     viewport()->update();
-    NotifyShown(from);
+    NotifyShown(first);
 }
 
 QString Memo::Text() const {
-    if (editor_)
-        return editor_->toPlainText();
     QString text;
     for (int i = 0; i < ShownCount(); ++i) {
         if (i > 0)
@@ -93,10 +85,6 @@ QString Memo::Text() const {
         text += DisplayLine(i);
     }
     return text;
-}
-
-QString Memo::DisplayLine(int index) const {
-    return ToDisplayLine(lines_[static_cast<std::size_t>(index)]);
 }
 
 } // namespace platform

@@ -6,19 +6,22 @@
 // and only the lines in view are ever laid out. Long lines scroll sideways;
 // nothing wraps.
 //
-// The user may select, copy and type. The first change the user makes turns
-// the box into an editable text document, built once from the lines; until
-// then no document exists. Text the program added is never on the undo stack,
-// so the user cannot undo it away.
+// The user may select, copy and edit as in a text box. The box edits its own
+// lines: the first change builds an index of them (shown_lines.h), and each
+// edit replaces the lines it touches, nothing else. Text the program added is
+// never on the undo stack, so the user cannot undo it away.
 //
 // The parts, each in a file of its own: the store of lines (line_store.h),
-// the view that draws, scrolls and answers keys and mouse (view.h with the
-// view's members of this class), the selection and clipboard (selection.h),
-// the switch to editing (editing.h) and the accessible interface
-// (accessible.h, with its table of where each line starts, text_offsets.h).
+// the lines as shown, edits included (shown_lines.h), the view that draws,
+// scrolls and answers keys and mouse (view.h with the view's members of this
+// class), the selection and clipboard (selection.h), editing and its undo
+// (editing.h) and the accessible interface (accessible.h, with its table of
+// where each line starts, text_offsets.h).
 
+#include "platform/widgets/memo/editing.h"
 #include "platform/widgets/memo/line_store.h"
 #include "platform/widgets/memo/selection.h"
+#include "platform/widgets/memo/shown_lines.h"
 #include "platform/widgets/memo/text_offsets.h"
 
 #include <QAbstractScrollArea>
@@ -27,9 +30,11 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-class QPlainTextEdit;
 class QTextLayout;
 
 namespace platform {
@@ -43,8 +48,9 @@ public:
     explicit Memo(QWidget* parent = nullptr);
     ~Memo() override;
 
-    /// Empties the box at once, whatever it shows (also designed text, or the
-    /// document the user typed into), and forgets the lines appended so far.
+    /// Empties the box at once, whatever it shows (also designed text, or
+    /// what the user typed), forgets the lines appended so far, the edits and
+    /// their undo steps.
     void ClearLines();
     /// Appends a copy of one line (exact bytes). It is shown as ToDisplayLine
     /// gives it, one line on screen whatever it holds, when control returns
@@ -64,16 +70,29 @@ public:
     std::string_view Line(int index) const { return lines_.At(static_cast<std::size_t>(index)); }
 
     /// What the box shows, lines joined by "\n": the shown lines in their
-    /// display form, or the document once the user has typed.
+    /// display form, as the user has edited them.
     QString Text() const;
     /// The selected text as Ctrl+C copies it ("" when nothing is selected).
     QString SelectedText() const;
     void SelectAll();
     /// Copies the selection to the clipboard; nothing happens without one.
     void CopySelection() const;
-    /// True once the user has changed the text: the box is then a text
-    /// document until the next ClearLines.
-    bool IsEditing() const { return editor_ != nullptr; }
+    /// True once the user has changed the text, until the next ClearLines.
+    /// Lines appended meanwhile go below the edited ones.
+    bool IsEditing() const { return shownLines_.Editing(); }
+    /// Replaces the selection by `text` ("\n", "\r" and "\r\n" break lines)
+    /// as the user's change, an undo step of its own: what typing, pasting
+    /// and an input method's commit do.
+    void InsertText(const QString& text);
+    /// The user's last change undone or redone (Ctrl+Z, Ctrl+Y); nothing
+    /// happens without one.
+    void Undo();
+    void Redo();
+    bool IsUndoAvailable() const { return !undo_.empty(); }
+    bool IsRedoAvailable() const { return !redo_.empty(); }
+
+    /// The cursor's place and line for an input method.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     /// Shows what was appended so far now rather than at the next event.
     void ShowNewLines();
@@ -112,8 +131,8 @@ protected:
 private:
     friend class MemoAccessible;
 
-    int ShownCount() const { return static_cast<int>(shown_); }
-    QString DisplayLine(int index) const;
+    int ShownCount() const { return shownLines_.Count(); }
+    QString DisplayLine(int index) const { return shownLines_.Display(index); }
 
     // The view (view.cpp).
     int FullRowsInView() const;
@@ -124,6 +143,9 @@ private:
     void EnsureCursorVisible() { EnsureVisible(cursor_); }
     /// Scrolls as little as makes `position` visible.
     void EnsureVisible(Position position);
+    /// Where the cursor goes from `from` by one character or word, to the
+    /// right or left, across line breaks.
+    Position Neighbour(Position from, bool right, bool word) const;
     void MoveCursor(QKeyEvent* event);
     /// Shows the cursor and starts its blink over, while the memo has the
     /// focus and draws; without the focus no timer runs.
@@ -137,26 +159,37 @@ private:
     /// has one; nothing happens without a selection.
     void OfferPrimarySelection() const;
 
-    // The switch to editing (editing.cpp).
-    void StartEditing();
-    /// Appends the shown lines [from, shown_) to the document, off the undo
-    /// stack.
-    void AppendToDocument(std::size_t from);
-    void Forward(QEvent* event);
+    // Editing (editing.cpp).
+    /// Answers the keys that change the text; false for any other key.
+    bool EditByKey(QKeyEvent* event);
+    /// Replaces [from, to) (from <= to) by `text` as the user's change; with
+    /// `kind` a step that may merge into the one before (typing, deleting).
+    void Edit(Position from, Position to, const QString& text, MemoEditKind kind);
+    /// Replaces [from, to), which holds `removed`, by `text` in the lines,
+    /// off the undo stack; the cursor goes to the end of `text`, or the
+    /// selection runs from `selection`'s first to its second place. The view
+    /// and assistive technology are told.
+    void Replace(Position from, Position to, const QString& removed, const QString& text,
+                 std::optional<std::pair<Position, Position>> selection = std::nullopt);
+    /// Removes the selection, or from the cursor to `to` without one.
+    void DeleteTo(Position to, MemoEditKind kind);
+    void Cut();
+    void Paste();
 
     // The accessible interface (accessible.cpp): what assistive technology
     // is told. AccessibleLength is the text's length, -1 when none listens.
     int AccessibleLength() const;
     void NotifyRemoved(int length);
-    void NotifyShown(std::size_t from);
+    /// Lines [first, ShownCount()) were added below the others.
+    void NotifyShown(int first);
+    /// At `at`, `removed` became `inserted`.
+    void NotifyChanged(Position at, const QString& removed, const QString& inserted);
     void NotifyCursor(Position anchor, Position cursor);
-    void AdoptEditor(QPlainTextEdit* editor);
 
     MemoLines lines_;
-    std::size_t shown_ = 0; ///< lines_[0, shown_) are known to the screen
+    MemoShownLines shownLines_{lines_}; ///< what the screen knows, edits included
     bool showQueued_ = false;
     mutable MemoTextOffsets offsets_; ///< where the shown lines start in Text()
-    bool forwarding_ = false;
     int contentWidth_ = 0;       ///< widest line measured so far, in pixels
     mutable int lineHeight_ = 0; ///< 0 until measured for the current font
     QBasicTimer dragTimer_;      ///< a drag held outside the lines scrolls on
@@ -167,7 +200,8 @@ private:
     QPoint tripleClickPoint_;
     Position anchor_;
     Position cursor_;
-    QPlainTextEdit* editor_ = nullptr;
+    std::vector<MemoEditStep> undo_; ///< the user's changes, the last one last
+    std::vector<MemoEditStep> redo_; ///< the changes undone, the last undone last
 };
 
 } // namespace platform

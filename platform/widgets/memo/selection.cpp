@@ -1,22 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/memo/selection.h"
 
-#include "platform/widgets/display.h"
-#include "platform/widgets/memo/line_store.h"
 #include "platform/widgets/memo/memo.h"
+#include "platform/widgets/memo/shown_lines.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
 
 #include <algorithm>
 
 namespace platform {
 
-QString MemoTextBetween(const MemoLines& lines, int shown, MemoPosition from, MemoPosition to) {
+QString MemoTextBetween(const MemoShownLines& lines, MemoPosition from, MemoPosition to) {
     QString text;
-    for (int i = from.line; i <= to.line && i < shown; ++i) {
-        const QString line = ToDisplayLine(lines[static_cast<std::size_t>(i)]);
+    for (int i = from.line; i <= to.line && i < lines.Count(); ++i) {
+        const QString line = lines.Display(i);
         const qsizetype start = i == from.line ? from.column : 0;
         const qsizetype end = i == to.line ? to.column : line.size();
         text += line.mid(start, end - start);
@@ -26,21 +24,19 @@ QString MemoTextBetween(const MemoLines& lines, int shown, MemoPosition from, Me
     return text;
 }
 
+MemoPosition MemoEndOf(MemoPosition at, const QString& text) {
+    const qsizetype lastBreak = text.lastIndexOf(QLatin1Char('\n'));
+    if (lastBreak < 0)
+        return {at.line, at.column + static_cast<int>(text.size())};
+    return {at.line + static_cast<int>(text.count(QLatin1Char('\n'))),
+            static_cast<int>(text.size() - lastBreak - 1)};
+}
+
 QString Memo::SelectedText() const {
-    if (editor_) {
-        QString text = editor_->textCursor().selectedText();
-        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        return text;
-    }
-    return MemoTextBetween(lines_, ShownCount(), std::min(anchor_, cursor_),
-                           std::max(anchor_, cursor_));
+    return MemoTextBetween(shownLines_, std::min(anchor_, cursor_), std::max(anchor_, cursor_));
 }
 
 void Memo::SelectAll() {
-    if (editor_) {
-        editor_->selectAll();
-        return;
-    }
     if (ShownCount() == 0)
         return;
     const Position anchor = anchor_;
@@ -65,8 +61,6 @@ void Memo::CopySelection() const {
 }
 
 void Memo::SetCursorPosition(Position position, bool keepAnchor) {
-    if (editor_)
-        return;
     const Position anchor = anchor_;
     const Position cursor = cursor_;
     cursor_ = Clamped(position);

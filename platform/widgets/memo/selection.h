@@ -4,7 +4,7 @@
 // the cursor, and the text between them as a copy gives it. The memo's own
 // members that select and copy (SelectedText, SelectAll, CopySelection,
 // SetCursorPosition, and clamping a place to the shown lines) are in
-// selection.cpp; once the user edits, the document's cursor answers instead.
+// selection.cpp; they work alike before and after the user's first change.
 
 #include <QString>
 
@@ -12,7 +12,7 @@
 
 namespace platform {
 
-class MemoLines;
+class MemoShownLines;
 
 /// A place in the shown text: a line and a character offset in its display
 /// form (ToDisplayLine).
@@ -22,9 +22,11 @@ struct MemoPosition {
     auto operator<=>(const MemoPosition&) const = default;
 };
 
-/// The text from `from` to `to` (from <= to) of the first `shown` lines in
-/// their display form, lines joined by "\n"; places past the shown lines
-/// give nothing.
-QString MemoTextBetween(const MemoLines& lines, int shown, MemoPosition from, MemoPosition to);
+/// The text from `from` to `to` (from <= to) of the shown lines, lines
+/// joined by "\n"; places past the shown lines give nothing.
+QString MemoTextBetween(const MemoShownLines& lines, MemoPosition from, MemoPosition to);
+
+/// Where text inserted at `at` ends: its last line's end.
+MemoPosition MemoEndOf(MemoPosition at, const QString& text);
 
 } // namespace platform

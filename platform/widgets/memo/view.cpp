@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/memo/view.h"
 
-#include "platform/widgets/memo/editing.h"
 #include "platform/widgets/memo/memo.h"
 
 #include <QApplication>
@@ -14,7 +13,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextCursor>
@@ -28,14 +26,11 @@
 namespace platform {
 
 int Memo::FirstVisibleLine() const {
-    if (editor_)
-        return editor_->verticalScrollBar()->value();
     return verticalScrollBar()->value();
 }
 
 int Memo::LineHeight() const {
-    // The height a text document gives each line, so that the document that
-    // typing makes shows the lines where they were.
+    // The height a text document gives each line, as in any text box.
     if (lineHeight_ == 0) {
         QTextLayout layout(QStringLiteral("X"), font());
         layout.beginLayout();
@@ -125,8 +120,6 @@ void Memo::EnsureVisible(Position position) {
 }
 
 void Memo::paintEvent(QPaintEvent*) {
-    if (editor_)
-        return; // the document covers the lines
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     const int height = LineHeight();
@@ -173,12 +166,27 @@ void Memo::paintEvent(QPaintEvent*) {
 void Memo::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
-    if (editor_)
-        editor_->setGeometry(rect());
 }
 
 void Memo::scrollContentsBy(int, int) {
     viewport()->update();
+}
+
+Memo::Position Memo::Neighbour(Position from, bool right, bool word) const {
+    if (ShownCount() == 0)
+        return from;
+    const int length = static_cast<int>(DisplayLine(from.line).size());
+    if (right && from.column >= length)
+        return from.line < ShownCount() - 1 ? Position{from.line + 1, 0} : from;
+    if (!right && from.column == 0)
+        return from.line > 0
+                   ? Position{from.line - 1, static_cast<int>(DisplayLine(from.line - 1).size())}
+                   : from;
+    QTextLayout layout;
+    LayOut(layout, from.line);
+    const auto mode = word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+    return {from.line, right ? layout.nextCursorPosition(from.column, mode)
+                             : layout.previousCursorPosition(from.column, mode)};
 }
 
 void Memo::MoveCursor(QKeyEvent* event) {
@@ -207,22 +215,9 @@ void Memo::MoveCursor(QKeyEvent* event) {
                     : Position{to.line, static_cast<int>(DisplayLine(to.line).size())};
         break;
     case Qt::Key_Left:
-    case Qt::Key_Right: {
-        QTextLayout layout;
-        LayOut(layout, to.line);
-        const bool right = event->key() == Qt::Key_Right;
-        const int length = static_cast<int>(layout.text().size());
-        if (right && to.column >= length && to.line < last) {
-            to = {to.line + 1, 0};
-        } else if (!right && to.column == 0 && to.line > 0) {
-            to = {to.line - 1, static_cast<int>(DisplayLine(to.line - 1).size())};
-        } else {
-            const auto mode = toEdge ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
-            to.column = right ? layout.nextCursorPosition(to.column, mode)
-                              : layout.previousCursorPosition(to.column, mode);
-        }
+    case Qt::Key_Right:
+        to = Neighbour(to, event->key() == Qt::Key_Right, toEdge);
         break;
-    }
     default:
         return;
     }
@@ -230,10 +225,6 @@ void Memo::MoveCursor(QKeyEvent* event) {
 }
 
 void Memo::keyPressEvent(QKeyEvent* event) {
-    if (editor_ || forwarding_) {
-        Forward(event);
-        return;
-    }
     if (event->matches(QKeySequence::Copy)) {
         CopySelection();
         return;
@@ -260,11 +251,8 @@ void Memo::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    if (ChangesText(event)) {
-        StartEditing();
-        Forward(event);
+    if (EditByKey(event))
         return;
-    }
     QAbstractScrollArea::keyPressEvent(event);
 }
 
@@ -318,17 +306,15 @@ void Memo::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Memo::PasteSelectionAt(const QPoint& point) {
-    // The X11 primary selection goes in where the middle button was let go;
-    // it is the user's change, so the memo becomes a document.
+    // The X11 primary selection goes in where the middle button was let go,
+    // as the user's change.
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection())
         return;
     SetCursorPosition(PositionAt(point));
     const QString text = clipboard->text(QClipboard::Selection);
-    if (text.isEmpty())
-        return;
-    StartEditing();
-    editor_->insertPlainText(text);
+    if (!text.isEmpty())
+        InsertText(text);
 }
 
 void Memo::timerEvent(QTimerEvent* event) {
@@ -345,7 +331,7 @@ void Memo::timerEvent(QTimerEvent* event) {
         QAbstractScrollArea::timerEvent(event);
         return;
     }
-    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || editor_) {
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
         dragTimer_.stop();
         return;
     }
@@ -375,9 +361,7 @@ void Memo::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void Memo::contextMenuEvent(QContextMenuEvent* event) {
     // The menu of a text box: its entries, names, icons and texts are those
-    // of the document's own menu, so that Qt's translation of them shows.
-    // The lines are no step to undo; an entry that changes the text turns
-    // the memo into the document first.
+    // of a Qt text box's own menu, so that Qt's translation of them shows.
     QMenu menu(this);
     const auto add = [&](const char* text, QKeySequence::StandardKey key, const char* name,
                          bool enabled) {
@@ -397,38 +381,27 @@ void Memo::contextMenuEvent(QContextMenuEvent* event) {
     // What a text box can paste: text that is not empty.
     const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
     const bool pastable = clipboard && clipboard->hasText() && !clipboard->text().isEmpty();
-    add("&Undo", QKeySequence::Undo, "edit-undo", false);
-    add("&Redo", QKeySequence::Redo, "edit-redo", false);
+    connect(add("&Undo", QKeySequence::Undo, "edit-undo", IsUndoAvailable()), &QAction::triggered,
+            this, &Memo::Undo);
+    connect(add("&Redo", QKeySequence::Redo, "edit-redo", IsRedoAvailable()), &QAction::triggered,
+            this, &Memo::Redo);
     menu.addSeparator();
     connect(add("Cu&t", QKeySequence::Cut, "edit-cut", selected), &QAction::triggered, this,
-            [this] {
-                StartEditing();
-                editor_->cut();
-            });
+            &Memo::Cut);
     connect(add("&Copy", QKeySequence::Copy, "edit-copy", selected), &QAction::triggered, this,
             [this] { CopySelection(); });
     connect(add("&Paste", QKeySequence::Paste, "edit-paste", pastable), &QAction::triggered, this,
-            [this] {
-                StartEditing();
-                editor_->paste();
-            });
+            &Memo::Paste);
     connect(add("Delete", QKeySequence::UnknownKey, "edit-delete", selected), &QAction::triggered,
-            this, [this] {
-                StartEditing();
-                editor_->textCursor().removeSelectedText();
-            });
+            this, [this] { DeleteTo(cursor_, MemoEditKind::Other); });
     menu.addSeparator();
     connect(add("Select All", QKeySequence::SelectAll, "select-all",
-                ShownCount() > 1 || (ShownCount() == 1 && !lines_[0].empty())),
+                ShownCount() > 1 || (ShownCount() == 1 && !DisplayLine(0).isEmpty())),
             &QAction::triggered, this, [this] { SelectAll(); });
     menu.exec(event->globalPos());
 }
 
 void Memo::focusInEvent(QFocusEvent* event) {
-    if (editor_) {
-        editor_->setFocus(event->reason());
-        return;
-    }
     QAbstractScrollArea::focusInEvent(event);
     RestartBlink();
     viewport()->update();
@@ -443,7 +416,7 @@ void Memo::focusOutEvent(QFocusEvent* event) {
 void Memo::RestartBlink() {
     blinkTimer_.stop();
     cursorOn_ = true;
-    if (!hasFocus() || editor_)
+    if (!hasFocus())
         return;
     // As a text box blinks: half the flash time on, half off; a flash time
     // below 2 ms means a steady cursor.
@@ -464,8 +437,8 @@ void Memo::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         lineHeight_ = 0;
         contentWidth_ = 0;
-        MeasureLine(static_cast<int>(lines_.Longest()));
-        MeasureLine(static_cast<int>(lines_.Widest()));
+        MeasureLine(shownLines_.RowOf(lines_.Longest()));
+        MeasureLine(shownLines_.RowOf(lines_.Widest()));
         UpdateScrollBars();
         viewport()->update();
     }

@@ -4,8 +4,8 @@
 // view, each laid out on its own without wrapping; scrolls by whole lines
 // down and by pixels sideways; moves the cursor and selects by keys and
 // mouse. Its members of Memo (painting, scroll bars, keys, mouse, focus,
-// the context menu, the place under a point) are in view.cpp. Once the user
-// edits, the document covers the view and draws instead.
+// the context menu, the place under a point) are in view.cpp; the keys
+// that change the text are handed to editing (editing.h).
 
 namespace platform {
 
