@@ -41,7 +41,7 @@ namespace {
 QByteArray Entries(const DirectoryListBox& dirs) {
     std::vector<std::string> names;
     for (int i = 0; i < dirs.EntryCount(); ++i)
-        names.push_back(dirs.EntryName(i));
+        names.emplace_back(dirs.EntryName(i));
     return Join(names);
 }
 
@@ -171,11 +171,11 @@ private slots:
         DirectoryListBox dirs;
         dirs.SetDirectory("/");
         QCOMPARE(dirs.LevelCount(), 1);
-        QCOMPARE(dirs.EntryName(0), std::string("/"));
+        QCOMPARE(Bytes(dirs.EntryName(0)), QByteArray("/"));
         QCOMPARE(dirs.EntryPath(0), std::string("/"));
         QVERIFY(dirs.EntryCount() > 1);
         for (int i = 1; i < dirs.EntryCount(); ++i)
-            QCOMPARE(Bytes(dirs.EntryPath(i)), Bytes("/" + dirs.EntryName(i)));
+            QCOMPARE(Bytes(dirs.EntryPath(i)), Bytes("/" + std::string(dirs.EntryName(i))));
         QCOMPARE(dirs.currentIndex().row(), 0);
     }
 
@@ -205,8 +205,8 @@ private slots:
         b.Show();
         b.dirs->SetDirectory(s.path());
         QCOMPARE(b.files->Count(), 2000);
-        QCOMPARE(b.files->Item(0), std::string("file10000"));
-        QCOMPARE(b.files->Item(1999), std::string("file11999"));
+        QCOMPARE(Bytes(b.files->Item(0)), QByteArray("file10000"));
+        QCOMPARE(Bytes(b.files->Item(1999)), QByteArray("file11999"));
         QCOMPARE(b.files->model()->rowCount(), 2000);
         // The view lays out every entry: the last one has a place below the first.
         b.files->scrollToBottom();
@@ -246,9 +246,9 @@ private slots:
                  QStringList({"dirs:cwd+dirs", "files:cwd+dirs+files", "changed:cwd+dirs+files"}));
         QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s / "to"));
         QCOMPARE(Bytes(b.files->Directory()), Bytes(s / "to"));
-        QCOMPARE(b.files->Item(0), std::string("file"));
+        QCOMPARE(Bytes(b.files->Item(0)), QByteArray("file"));
         QCOMPARE(b.dirs->currentIndex().row(), b.dirs->LevelCount() - 1);
-        QCOMPARE(b.dirs->EntryName(b.dirs->currentIndex().row()), std::string("to"));
+        QCOMPARE(Bytes(b.dirs->EntryName(b.dirs->currentIndex().row())), QByteArray("to"));
     }
 
     // The current folder is what getcwd says, whatever the spelling entered.
@@ -423,8 +423,8 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s / "sub"));
         QCOMPARE(Join(b.files->Items()), QByteArray("inner|"));
-        QCOMPARE(b.dirs->EntryName(b.dirs->currentIndex().row()), std::string("sub"));
-        QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount()), std::string("deeper"));
+        QCOMPARE(Bytes(b.dirs->EntryName(b.dirs->currentIndex().row())), QByteArray("sub"));
+        QCOMPARE(Bytes(b.dirs->EntryName(b.dirs->LevelCount())), QByteArray("deeper"));
 
         // A level entry goes back up.
         const QModelIndex up = b.dirs->model()->index(b.dirs->LevelCount() - 2, 0);
@@ -726,7 +726,7 @@ private slots:
         Browser b;
         s.AddFolder("late");
         s.AddFile("late-file");
-        QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount()), std::string("late"));
+        QCOMPARE(Bytes(b.dirs->EntryName(b.dirs->LevelCount())), QByteArray("late"));
         QCOMPARE(Join(b.files->Items()), QByteArray("late-file|"));
     }
 
@@ -771,7 +771,7 @@ private slots:
         QCOMPARE(Bytes(b.dirs->Directory()), Bytes(deep.path()));
         QCOMPARE(Bytes(platform::CurrentDirectory()), Bytes(deep.path()));
         QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount() - 1), deep.path().substr(slash + 1));
-        QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount()), std::string("inner"));
+        QCOMPARE(Bytes(b.dirs->EntryName(b.dirs->LevelCount())), QByteArray("inner"));
         QCOMPARE(Join(b.files->Items()), QByteArray("01 A.mp3|"));
         QCOMPARE(b.files->ReadError(), 0);
     }

@@ -47,12 +47,14 @@ private slots:
         ScratchFolder s;
         browsertest::FillHardNames(s);
         const platform::FolderListing listing = platform::ListFolder(s.path());
-        for (const std::string& name : listing.files) {
+        for (const std::string_view view : listing.files) {
+            const std::string name(view);
             struct stat st;
             QVERIFY2(lstat((s / name).c_str(), &st) == 0, name.c_str());
             QVERIFY(!S_ISDIR(st.st_mode));
         }
-        for (const std::string& name : listing.folders) {
+        for (const std::string_view view : listing.folders) {
+            const std::string name(view);
             struct stat st;
             QVERIFY2(stat((s / name).c_str(), &st) == 0, name.c_str());
             QVERIFY(S_ISDIR(st.st_mode));
