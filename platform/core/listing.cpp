@@ -115,11 +115,15 @@ NameList& NameList::operator=(NameList&& other) noexcept {
 }
 
 // Collects one list's names back to back in blocks that never move, each with
-// its key in an index of its own, sorts the index, and then turns it, in
-// place, into the list's views: a sort step moves 24 bytes instead of a
-// string, and the list keeps no memory beyond its names' bytes and the index
-// the sort needed anyway. Large blocks come in huge pages; a small folder's
-// names fit in the first, small one.
+// its key in an index of its own, and sorts the index: a sort step moves 24
+// bytes instead of a string. Then the names are copied once more, in the
+// list's order, into one block that fits them exactly, and the index turns,
+// in place, into the list's views of that block: whoever walks the list
+// (every run over the names does) reads its memory from front to back, not
+// in the order the folder gave, which would miss the cache at nearly every
+// name. The list keeps no memory beyond its names' bytes and the index the
+// sort needed anyway. Large blocks come in huge pages; a small folder's names
+// fit in the first, small one.
 class NameListBuilder {
 public:
     explicit NameListBuilder(std::size_t expected) {
@@ -130,8 +134,8 @@ public:
     void Add(const char* name) {
         const std::size_t size = std::strlen(name);
         if (size > free_) {
-            const std::size_t usual = list_.blocks_.empty() ? kFirstBlockBytes : kHugePageBytes;
-            const BulkBlock& block = list_.blocks_.emplace_back(std::max(usual, size));
+            const std::size_t usual = read_.empty() ? kFirstBlockBytes : kHugePageBytes;
+            const BulkBlock& block = read_.emplace_back(std::max(usual, size));
             at_ = block.data();
             free_ = block.size();
         }
@@ -143,6 +147,7 @@ public:
             Grow(std::max<std::size_t>(2 * capacity_, kFirstIndexEntries));
         new (keyed_ + count_) Keyed{LowerEight(EightAt(stored, 0)), stored};
         ++count_;
+        bytes_ += size;
     }
 
     NameList Finish() && {
@@ -153,14 +158,21 @@ public:
         // where the entries were, each written where entries already read lay.
         static_assert(sizeof(std::string_view) <= sizeof(Keyed));
         static_assert(alignof(std::string_view) <= alignof(Keyed));
-        char* const bytes = reinterpret_cast<char*>(keyed_);
-        for (std::size_t i = 0; i < count_; ++i) {
-            const std::string_view name = keyed_[i].name;
-            std::memcpy(bytes + i * sizeof(std::string_view), &name, sizeof name);
+        char* const views = reinterpret_cast<char*>(keyed_);
+        if (count_ > 0) {
+            const BulkBlock& ordered = list_.blocks_.emplace_back(std::max<std::size_t>(bytes_, 1));
+            char* at = ordered.data();
+            for (std::size_t i = 0; i < count_; ++i) {
+                const std::string_view read = keyed_[i].name;
+                std::memcpy(at, read.data(), read.size());
+                const std::string_view name(at, read.size());
+                at += read.size();
+                std::memcpy(views + i * sizeof(std::string_view), &name, sizeof name);
+            }
         }
         if (index_)
             list_.blocks_.push_back(std::move(*index_));
-        list_.views_ = reinterpret_cast<const std::string_view*>(bytes);
+        list_.views_ = reinterpret_cast<const std::string_view*>(views);
         list_.count_ = count_;
         return std::move(list_);
     }
@@ -182,10 +194,13 @@ private:
     }
 
     NameList list_;
+    /// The names in the order read; given up when the builder is done.
+    std::vector<BulkBlock> read_;
     std::optional<BulkBlock> index_;
     Keyed* keyed_ = nullptr;
     std::size_t count_ = 0;
     std::size_t capacity_ = 0;
+    std::size_t bytes_ = 0;
     char* at_ = nullptr;
     std::size_t free_ = 0;
 };

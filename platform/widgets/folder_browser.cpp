@@ -100,6 +100,22 @@ public:
         return static_cast<int>(Count());
     }
 
+    // A view lays out a list by asking for every row's index, twice a row;
+    // the base class checks each against rowCount and columnCount, two
+    // virtual calls more a row (and the read check) for what the names at
+    // hand answer at once. Only a row beyond them may need the read.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || column != 0 || row < 0)
+            return {};
+        if (static_cast<std::size_t>(row) >= Count()) {
+            if (onAsked && !resetting_)
+                onAsked();
+            if (static_cast<std::size_t>(row) >= Count())
+                return {};
+        }
+        return createIndex(row, column);
+    }
+
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid())
             return Qt::NoItemFlags;
