@@ -20,7 +20,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -361,10 +364,18 @@ private slots:
         Browser b;
         b.Show();
         QCOMPARE(b.files->Count(), 1);
+        // The names handed out stay where they are until the next read.
+        const std::span<const std::string_view> shown = b.files->Items();
         s.AddFile("a/two");
         QTest::qWait(50);
         QCOMPARE(b.files->Count(), 1);
         QCOMPARE(b.files->model()->rowCount(), 1);
+        QCOMPARE(b.files->ReadError(), 0);
+        QCOMPARE(Bytes(b.files->Item(0)), QByteArray("one"));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, b.files->Item(1));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, b.files->Item(-1));
+        QCOMPARE(b.files->Items().data(), shown.data());
+        QCOMPARE(Join(shown), QByteArray("one|"));
         // Entering the folder again reads it again.
         b.dirs->SetDirectory(s / "b");
         b.dirs->SetDirectory(s / "a");
