@@ -216,6 +216,23 @@ private slots:
         const QModelIndex last = b.files->model()->index(1999, 0);
         QVERIFY(b.files->visualRect(last).isValid());
         QCOMPARE(b.files->indexAt(b.files->visualRect(last).center()), last);
+        // No index past the last entry, nor beside it, nor below one.
+        QVERIFY(!b.files->model()->index(2000, 0).isValid());
+        QVERIFY(!b.files->model()->index(-1, 0).isValid());
+        QVERIFY(!b.files->model()->index(0, 1).isValid());
+        QVERIFY(!b.files->model()->index(0, 0, last).isValid());
+    }
+
+    // Asking for a row's index is asking for the rows: a list not yet read
+    // reads its folder then.
+    void askingForAnIndexReads() {
+        ScratchFolder s;
+        s.AddFile("only");
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        Browser b;
+        const QModelIndex first = b.files->model()->index(0, 0);
+        QVERIFY(first.isValid());
+        QCOMPARE(first.data().toString(), QStringLiteral("only"));
     }
 
     // ---- changing folders --------------------------------------------------
