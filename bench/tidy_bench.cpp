@@ -46,10 +46,10 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <span>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <span>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>

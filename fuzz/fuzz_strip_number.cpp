@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // where the result is the error text.
     const std::string_view part = digitpeel::StrippedPart(name);
     FUZZ_CHECK(part.empty() == digitpeel::IsConversionError(result, name));
-    FUZZ_CHECK(part.empty() || (part == result && part.data() + part.size() == name.data() + name.size()));
+    FUZZ_CHECK(part.empty() ||
+               (part == result && part.data() + part.size() == name.data() + name.size()));
 
     if (digitpeel::IsConversionError(result, name)) {
         // Only a name that is nothing but a number and a separator has nothing left.

@@ -3,9 +3,8 @@
 // Listing a folder on raw byte names: what readdir gives is what callers get
 // back, undecoded.
 
-#include "platform/core/posix_io.h"
-
 #include "platform/core/bulk_memory.h"
+#include "platform/core/posix_io.h"
 
 #include <cstddef>
 #include <dirent.h>

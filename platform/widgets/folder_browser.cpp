@@ -124,7 +124,7 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override {
         const int row = index.row();
-        // A valid index came through rowCount, so the names are read by now.
+        // A valid index was made from the names at hand, so they are read by now.
         if (!index.isValid() || row < 0 || static_cast<std::size_t>(row) >= Count())
             return {};
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
