@@ -46,6 +46,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <span>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -549,33 +550,31 @@ double PerlRename(const Bench& b, const std::string& folder, const std::string& 
     return b.Run(child).seconds;
 }
 
-// The least a preview of the names can do: the rule over each name in one
-// reused buffer, every result appended to one block reserved for all of
-// them, and where each line lies in one reserved index. Block and index are
-// fresh memory in huge pages each run, as a fresh program's are, so that no
-// run finds its pages already touched by an earlier one.
-double StripRuleLoop(const std::vector<std::string>& names, std::size_t& changed) {
+// The least a preview of the names can do: the rule over each name where it
+// is stored, as a view of the part it keeps (no copy, no buffer), that part
+// appended to one block reserved for all of them, and where each line lies in
+// one reserved index. Block and index are fresh memory in huge pages each
+// run, as a fresh program's are, so that no run finds its pages already
+// touched by an earlier one.
+double StripRuleLoop(std::span<const std::string_view> names, std::size_t& changed) {
     using Index = std::vector<std::string_view, platform::BulkAllocator<std::string_view>>;
     const Clock::time_point start = Clock::now();
     std::size_t bytes = 0;
-    for (const std::string& name : names)
+    for (const std::string_view name : names)
         bytes += name.size();
     const platform::BulkBlock store(std::max<std::size_t>(bytes, 1));
     Index lines;
     lines.reserve(names.size());
     char* free = store.data();
-    const char* const end = free + bytes;
-    std::string line;
-    for (const std::string& name : names) {
-        line.assign(name);
-        line = digitpeel::StripLeadingNumber(std::move(line));
-        // Only a name that strips to nothing comes back longer, with the
-        // error text; the collections hold none.
-        if (line.size() > static_cast<std::size_t>(end - free))
-            Wrong("the rule lengthened " + name);
-        std::memcpy(free, line.data(), line.size());
-        lines.emplace_back(free, line.size());
-        free += line.size();
+    for (const std::string_view name : names) {
+        const std::string_view kept = digitpeel::StrippedPart(name);
+        // Only a name that strips to nothing needs the error text; the
+        // collections hold none.
+        if (kept.empty())
+            Wrong("the rule left nothing of " + std::string(name));
+        std::memcpy(free, kept.data(), kept.size());
+        lines.emplace_back(free, kept.size());
+        free += kept.size();
     }
     const double seconds = SecondsSince(start);
     changed = 0;
@@ -595,7 +594,7 @@ double CutRuleLoop(std::vector<std::string> lefts, std::size_t& changed) {
 }
 
 // The left texts of the pair table of `names`.
-std::vector<std::string> PairLefts(const std::vector<std::string>& names) {
+std::vector<std::string> PairLefts(std::span<const std::string_view> names) {
     std::vector<std::string> lefts;
     pairscope::BuildPairTable(
         names, [&](pairscope::PairRow&& row) { lefts.push_back(std::move(row.Left)); });
@@ -611,12 +610,17 @@ void CheckRenamed(const std::string& who, const std::string& folder,
         Wrong(who + " left other names in " + folder + " than stripping them gives");
 }
 
+platform::NameList ListedNames(const std::string& folder) {
+    return std::move(platform::ListFolder(folder).files);
+}
+
 std::vector<std::string> ListedFiles(const std::string& folder) {
-    return platform::ListFolder(folder).files;
+    const platform::NameList names = ListedNames(folder);
+    return {names.begin(), names.end()};
 }
 
 void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
-    const long pairs = static_cast<long>(PairLefts(ListedFiles(folder)).size());
+    const long pairs = static_cast<long>(PairLefts(ListedNames(folder).Views()).size());
     DriverTimes program;
     std::vector<double> readdirTimes, lsTimes;
     for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
@@ -721,13 +725,13 @@ void MeasureExecute(Bench& b, std::size_t n, const std::string& warm) {
 // lists FOLDER (before the clock), runs the loop once and prints its seconds
 // and how many texts it changed.
 int RuleLoopChild(const std::string& what, const std::string& folder) {
-    const std::vector<std::string> names = ListedFiles(folder);
+    const platform::NameList names = ListedNames(folder);
     std::size_t changed = 0;
     double seconds = 0;
     if (what == "preview")
-        seconds = StripRuleLoop(names, changed);
+        seconds = StripRuleLoop(names.Views(), changed);
     else if (what == "cut")
-        seconds = CutRuleLoop(PairLefts(names), changed);
+        seconds = CutRuleLoop(PairLefts(names.Views()), changed);
     else
         return 2;
     std::printf("%.9f %zu\n", seconds, changed);
@@ -781,7 +785,7 @@ void MeasureKeystroke(Bench& b, std::size_t n, const std::string& folder, const 
 }
 
 void MeasureScissors(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
-    const std::vector<std::string> lefts = PairLefts(ListedFiles(folder));
+    const std::vector<std::string> lefts = PairLefts(ListedNames(folder).Views());
     std::size_t expectedChanged = 0;
     CutRuleLoop(lefts, expectedChanged);
     DriverTimes program;

@@ -66,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::vector<pairscope::PairRow> rows;
+    const std::vector<std::string_view> views(names.begin(), names.end());
     const pairscope::PairLayout layout = pairscope::BuildPairTable(
-        names, [&](pairscope::PairRow&& row) { rows.push_back(std::move(row)); });
+        views, [&](pairscope::PairRow&& row) { rows.push_back(std::move(row)); });
     std::size_t expected = 0;
     for (const std::string& name : names) {
         const auto row = pairscope::SplitPairName(name);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace {
 bool IsDigit(char c) {
@@ -31,6 +32,12 @@ bool IsNumberAndSeparator(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string name(reinterpret_cast<const char*>(data), size);
     const std::string result = digitpeel::StripLeadingNumber(name);
+    // The entry point without a copy agrees: the name's own tail, empty only
+    // where the result is the error text.
+    const std::string_view part = digitpeel::StrippedPart(name);
+    FUZZ_CHECK(part.empty() == digitpeel::IsConversionError(result, name));
+    FUZZ_CHECK(part.empty() ||
+               (part == result && part.data() + part.size() == name.data() + name.size()));
 
     if (digitpeel::IsConversionError(result, name)) {
         // Only a name that is nothing but a number and a separator has nothing left.

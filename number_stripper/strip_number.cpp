@@ -8,23 +8,28 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSeparator(char c) { return c == ' ' || c == '-'; }
 } // namespace
 
-std::string StripLeadingNumber(std::string Name) {
-    if (Name.empty())
-        return std::string(kConversionError);
-    if (!IsDigit(Name[0]) && !IsSeparator(Name[0]))
-        return Name;
+std::string_view StrippedPart(std::string_view name) {
+    if (name.empty())
+        return name;
+    if (!IsDigit(name[0]) && !IsSeparator(name[0]))
+        return name;
 
     std::size_t cut = 0;
-    while (cut < Name.size() && IsDigit(Name[cut]))
+    while (cut < name.size() && IsDigit(name[cut]))
         ++cut;
-    if (cut < Name.size()) {
-        if (!IsSeparator(Name[cut]))
-            return Name;
+    if (cut < name.size()) {
+        if (!IsSeparator(name[cut]))
+            return name;
         ++cut;
     }
-    if (cut == Name.size())
+    return name.substr(cut);
+}
+
+std::string StripLeadingNumber(std::string Name) {
+    const std::size_t kept = StrippedPart(Name).size();
+    if (kept == 0)
         return std::string(kConversionError) + Name;
-    Name.erase(0, cut);
+    Name.erase(0, Name.size() - kept);
     return Name;
 }
 

@@ -22,6 +22,11 @@ inline constexpr std::string_view kConversionError = "Fehler bei Konvertierung!"
 /// in place: a name moved in comes back in its own buffer.
 std::string StripLeadingNumber(std::string Name);
 
+/// The same rule without a copy: the part of `name` that StripLeadingNumber
+/// leaves, as a view into `name` (its tail); empty when the name strips to
+/// nothing, whose result is kConversionError followed by the name.
+std::string_view StrippedPart(std::string_view name);
+
 /// Whether a result of StripLeadingNumber is the error text for `name`.
 bool IsConversionError(std::string_view result, std::string_view name);
 

@@ -12,6 +12,7 @@
 #include "platform/widgets/memo/memo.h"
 
 #include <cerrno>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,7 @@ void ExpectFolder(const platform::OpenFolder& dir, const platform::FolderId& lis
 using digitpeel::IsConversionError;
 using digitpeel::kConversionError;
 using digitpeel::StripLeadingNumber;
+using digitpeel::StrippedPart;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
     setupUi(this);
@@ -55,14 +57,20 @@ void TForm1::Button1Click() {
     platform::Dispatch([&] {
         Memo->ClearLines();
         // One read of the list; the memo shows the lines when the handler is done.
-        const std::vector<std::string>& names = Filelist->Items();
+        const std::span<const std::string_view> names = Filelist->Items();
         Memo->ReserveLines(names.size());
-        // One buffer takes each name in turn and the rule strips it in place,
-        // so that a name costs no allocation of its own.
+        // Each line is the kept tail of a name in the list's own store, so
+        // that a name costs no copy; only a name that strips to nothing is
+        // spelled out, after the error text.
         std::string line;
-        for (const std::string& name : names) {
-            line.assign(name);
-            line = StripLeadingNumber(std::move(line));
+        for (const std::string_view name : names) {
+            const std::string_view kept = StrippedPart(name);
+            if (!kept.empty()) {
+                Memo->AppendLine(kept);
+                continue;
+            }
+            line.assign(kConversionError);
+            line += name;
             Memo->AppendLine(line);
         }
     });
@@ -72,7 +80,7 @@ void TForm1::Button2Click() {
     platform::Dispatch([&] {
         Memo->ClearLines();
         const std::string folder = Dirlist->Directory();
-        const std::vector<std::string>& names = Filelist->Items();
+        const std::span<const std::string_view> names = Filelist->Items();
         // A list cut short would rename some files and leave the rest as if
         // there were none.
         if (const int err = Filelist->ReadError(); err != 0)
@@ -100,9 +108,10 @@ void TForm1::Button2Click() {
         std::string oldPath = folder + "/";
         std::string newPath = oldPath;
         const std::size_t base = oldPath.size();
+        std::string from;
         std::string stripped;
         std::string line;
-        for (const std::string& name : names) {
+        for (const std::string_view name : names) {
             stripped.assign(name);
             stripped = StripLeadingNumber(std::move(stripped));
             oldPath.resize(base);
@@ -123,7 +132,8 @@ void TForm1::Button2Click() {
                 ExpectFolder(dir, listed);
             newPath.resize(base);
             newPath += stripped;
-            if (platform::RenameNoReplaceAt(dir.fd(), name, dir.fd(), stripped).ok) {
+            from.assign(name);
+            if (platform::RenameNoReplaceAt(dir.fd(), from, dir.fd(), stripped).ok) {
                 Memo->AppendLine(newPath);
             } else {
                 line.assign(platform::kRenameFailed);

@@ -16,10 +16,10 @@ std::optional<PairRow> SplitPairName(std::string_view name) {
     return PairRow{platform::Trim(name.substr(0, at)), platform::Trim(right)};
 }
 
-PairLayout BuildPairTable(const std::vector<std::string>& names,
+PairLayout BuildPairTable(std::span<const std::string_view> names,
                           const std::function<void(PairRow&&)>& addRow) {
     std::size_t rows = 0;
-    for (const std::string& name : names) {
+    for (const std::string_view name : names) {
         if (std::optional<PairRow> row = SplitPairName(name)) {
             addRow(std::move(*row));
             ++rows;

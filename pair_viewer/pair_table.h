@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace pairscope {
 
@@ -34,7 +34,7 @@ std::optional<PairRow> SplitPairName(std::string_view name);
 /// caller to store where it keeps the table; the row is the caller's to take.
 /// Gives the layout for the number of rows: none, 400 wide with the panel
 /// hidden; one or more, 713 wide with the panel shown.
-PairLayout BuildPairTable(const std::vector<std::string>& names,
+PairLayout BuildPairTable(std::span<const std::string_view> names,
                           const std::function<void(PairRow&&)>& addRow);
 
 /// The cut of one left text: deletes the first occurrence of `text` from

@@ -14,7 +14,9 @@
 
 #include <QCloseEvent>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -90,7 +92,7 @@ void TForm1::vorschauClick() {
             // The view hears of the rows once, not at every one of 100,000 steps.
             const platform::StringGrid::Batch batch(*gitter);
             gitter->SetRowCount(0);
-            const std::vector<std::string>& names = Filelist->Items();
+            const std::span<const std::string_view> names = Filelist->Items();
             // At most one row a name.
             gitter->ReserveRows(static_cast<int>(names.size()));
             gitter->SetColWidth(0, kLeftColWidth);

@@ -56,6 +56,14 @@ private slots:
         QFETCH(std::string, result);
         QCOMPARE(QByteArray::fromStdString(digitpeel::StripLeadingNumber(name)),
                  QByteArray::fromStdString(result));
+        // The entry point without a copy gives the same, as the name's own tail.
+        const std::string_view part = digitpeel::StrippedPart(name);
+        if (part.empty()) {
+            QCOMPARE(QByteArray::fromStdString(result), QByteArray::fromStdString(kError + name));
+        } else {
+            QCOMPARE(testsupport::Bytes(part), QByteArray::fromStdString(result));
+            QVERIFY(part.data() + part.size() == name.data() + name.size());
+        }
     }
 
     void errorTextIsExact() {

@@ -7,6 +7,7 @@
 #include "cut_listings.h"
 #include "deep_folder.h"
 #include "fuse_mount.h"
+#include "test_bytes.h"
 #include "test_support.h"
 
 #include "platform/core/posix_io.h"
@@ -394,7 +395,7 @@ void TestStripperWindow::executionTwiceWithoutRereading() {
     QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3", "@/C.mp3", "@/B.txt"}, folder));
     QCOMPARE(Disk(dir), renamed);
     QCOMPARE(form.Filelist->Count(), 3);
-    QCOMPARE(form.Filelist->Item(0), std::string("01 A.mp3"));
+    QCOMPARE(testsupport::Bytes(form.Filelist->Item(0)), QByteArray("01 A.mp3"));
 
     form.Button1->click();
     QCOMPARE(Lines(*form.Memo), preview);
@@ -666,7 +667,8 @@ void TestStripperWindow::folderIsReadWhenFirstAskedNotWhenMade() {
     TForm1 form;
     Build(dir, {"01 Late.mp3", "late/"});
     QCOMPARE(form.Filelist->Count(), 1);
-    QCOMPARE(form.Dirlist->EntryName(form.Dirlist->LevelCount()), std::string("late"));
+    QCOMPARE(testsupport::Bytes(form.Dirlist->EntryName(form.Dirlist->LevelCount())),
+             QByteArray("late"));
     QCOMPARE(form.Drive->count(), 0);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,8 +22,9 @@ struct Built {
 
 Built Build(const std::vector<std::string>& names) {
     Built built{{}, {}};
+    const std::vector<std::string_view> views(names.begin(), names.end());
     built.layout = pairscope::BuildPairTable(
-        names, [&](pairscope::PairRow&& row) { built.rows.push_back(std::move(row)); });
+        views, [&](pairscope::PairRow&& row) { built.rows.push_back(std::move(row)); });
     return built;
 }
 } // namespace

@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -74,35 +77,6 @@ bool LessIgnoringCase(std::string_view a, std::string_view b) {
     return std::memcmp(a.data(), b.data(), n) < 0;
 }
 
-// The names of one listing, back to back in blocks that never move, so that
-// they are sorted as views: a sort step then moves two words instead of a
-// string, and each string is made once, in its final order, lying in memory
-// in the order the lists are shown and walked. Large blocks come in huge
-// pages; a small folder's names fit in the first, small one.
-class NameStore {
-public:
-    std::string_view Add(const char* name) {
-        const std::size_t size = std::strlen(name);
-        if (size > free_) {
-            const std::size_t usual = blocks_.empty() ? kFirstBlockBytes : kHugePageBytes;
-            const BulkBlock& block = blocks_.emplace_back(std::max(usual, size));
-            at_ = block.data();
-            free_ = block.size();
-        }
-        const std::string_view stored(at_, size);
-        std::memcpy(at_, name, size);
-        at_ += size;
-        free_ -= size;
-        return stored;
-    }
-
-private:
-    static constexpr std::size_t kFirstBlockBytes = 16 * 1024;
-    std::vector<BulkBlock> blocks_;
-    char* at_ = nullptr;
-    std::size_t free_ = 0;
-};
-
 // A name with its first eight bytes folded into one integer: names never
 // hold a zero byte, so a shorter name's key is padded below every byte, and
 // keys order names as LessIgnoringCase does as far as they reach. Most
@@ -111,12 +85,6 @@ struct Keyed {
     std::uint64_t key;
     std::string_view name;
 };
-
-using KeyedNames = std::vector<Keyed, BulkAllocator<Keyed>>;
-
-void AddKeyed(KeyedNames& names, std::string_view name) {
-    names.push_back({LowerEight(EightAt(name, 0)), name});
-}
 
 // How many entries a folder can hold at most, judged by its size: on the
 // usual file systems an entry takes at least 12 bytes of it (ext4's smallest
@@ -133,16 +101,111 @@ std::size_t EntriesAtMost(int fd) {
     return std::min(static_cast<std::size_t>(st.st_size) / kMinEntryBytes, kCap);
 }
 
-std::vector<std::string> SortedNames(KeyedNames& keyed) {
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.key != b.key ? a.key < b.key : LessIgnoringCase(a.name, b.name);
-    });
-    std::vector<std::string> names;
-    names.reserve(keyed.size());
-    for (const Keyed& entry : keyed)
-        names.emplace_back(entry.name);
-    return names;
+} // namespace
+
+NameList::NameList(NameList&& other) noexcept
+    : blocks_(std::move(other.blocks_)), views_(std::exchange(other.views_, nullptr)),
+      count_(std::exchange(other.count_, 0)) {}
+
+NameList& NameList::operator=(NameList&& other) noexcept {
+    blocks_.swap(other.blocks_);
+    std::swap(views_, other.views_);
+    std::swap(count_, other.count_);
+    return *this;
 }
+
+// Collects one list's names back to back in blocks that never move, each with
+// its key in an index of its own, and sorts the index: a sort step moves 24
+// bytes instead of a string. Then the names are copied once more, in the
+// list's order, into one block that fits them exactly, and the index turns,
+// in place, into the list's views of that block: whoever walks the list
+// (every run over the names does) reads its memory from front to back, not
+// in the order the folder gave, which would miss the cache at nearly every
+// name. The list keeps no memory beyond its names' bytes and the index the
+// sort needed anyway. Large blocks come in huge pages; a small folder's names
+// fit in the first, small one.
+class NameListBuilder {
+public:
+    explicit NameListBuilder(std::size_t expected) {
+        if (expected > 0)
+            Grow(expected);
+    }
+
+    void Add(const char* name) {
+        const std::size_t size = std::strlen(name);
+        if (size > free_) {
+            const std::size_t usual = read_.empty() ? kFirstBlockBytes : kHugePageBytes;
+            const BulkBlock& block = read_.emplace_back(std::max(usual, size));
+            at_ = block.data();
+            free_ = block.size();
+        }
+        const std::string_view stored(at_, size);
+        std::memcpy(at_, name, size);
+        at_ += size;
+        free_ -= size;
+        if (count_ == capacity_)
+            Grow(std::max<std::size_t>(2 * capacity_, kFirstIndexEntries));
+        new (keyed_ + count_) Keyed{LowerEight(EightAt(stored, 0)), stored};
+        ++count_;
+        bytes_ += size;
+    }
+
+    NameList Finish() && {
+        std::sort(keyed_, keyed_ + count_, [](const Keyed& a, const Keyed& b) {
+            return a.key != b.key ? a.key < b.key : LessIgnoringCase(a.name, b.name);
+        });
+        // A view is smaller than an entry of the index, so the views fit
+        // where the entries were, each written where entries already read lay.
+        static_assert(sizeof(std::string_view) <= sizeof(Keyed));
+        static_assert(alignof(std::string_view) <= alignof(Keyed));
+        char* const views = reinterpret_cast<char*>(keyed_);
+        if (count_ > 0) {
+            const BulkBlock& ordered = list_.blocks_.emplace_back(std::max<std::size_t>(bytes_, 1));
+            char* at = ordered.data();
+            for (std::size_t i = 0; i < count_; ++i) {
+                const std::string_view read = keyed_[i].name;
+                std::memcpy(at, read.data(), read.size());
+                const std::string_view name(at, read.size());
+                at += read.size();
+                std::memcpy(views + i * sizeof(std::string_view), &name, sizeof name);
+            }
+        }
+        if (index_)
+            list_.blocks_.push_back(std::move(*index_));
+        list_.views_ = reinterpret_cast<const std::string_view*>(views);
+        list_.count_ = count_;
+        return std::move(list_);
+    }
+
+private:
+    static constexpr std::size_t kFirstBlockBytes = 16 * 1024;
+    static constexpr std::size_t kFirstIndexEntries = 256;
+
+    void Grow(std::size_t entries) {
+        if (entries > static_cast<std::size_t>(-1) / sizeof(Keyed))
+            throw std::bad_alloc();
+        BulkBlock block(entries * sizeof(Keyed));
+        auto* const grown = reinterpret_cast<Keyed*>(block.data());
+        if (count_ > 0)
+            std::memcpy(static_cast<void*>(grown), keyed_, count_ * sizeof(Keyed));
+        index_ = std::move(block); // the old index goes with `block`
+        keyed_ = grown;
+        capacity_ = entries;
+    }
+
+    NameList list_;
+    /// The names in the order read; given up when the builder is done.
+    std::vector<BulkBlock> read_;
+    std::optional<BulkBlock> index_;
+    Keyed* keyed_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t bytes_ = 0;
+    char* at_ = nullptr;
+    std::size_t free_ = 0;
+};
+
+namespace {
 
 // d_type answers for nearly every entry on local file systems; only links and
 // file systems that do not fill it in cost a stat, so big folders stay cheap.
@@ -195,9 +258,8 @@ FolderListing ListFolder(const OpenFolder& folder) {
     // Closed however the reading ends, also when memory for the names runs out.
     const std::unique_ptr<DIR, int (*)(DIR*)> open(dir, &closedir);
     const auto next = g_readdir.load(std::memory_order_relaxed);
-    NameStore store;
-    KeyedNames files, folders;
-    files.reserve(EntriesAtMost(fd));
+    NameListBuilder files(EntriesAtMost(fd));
+    NameListBuilder folders(0);
     for (;;) {
         errno = 0;
         const dirent* entry = next(dir);
@@ -209,10 +271,10 @@ FolderListing ListFolder(const OpenFolder& folder) {
         // "." and ".." are hidden too.
         if (entry->d_name[0] == '.')
             continue;
-        AddKeyed(IsFolder(fd, *entry) ? folders : files, store.Add(entry->d_name));
+        (IsFolder(fd, *entry) ? folders : files).Add(entry->d_name);
     }
-    listing.files = SortedNames(files);
-    listing.folders = SortedNames(folders);
+    listing.files = std::move(files).Finish();
+    listing.folders = std::move(folders).Finish();
     return listing;
 }
 

@@ -3,18 +3,48 @@
 // Listing a folder on raw byte names: what readdir gives is what callers get
 // back, undecoded.
 
+#include "platform/core/bulk_memory.h"
 #include "platform/core/posix_io.h"
 
+#include <cstddef>
 #include <dirent.h>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
+/// The names of one list, in the list's order: one view per name into a
+/// store of all names back to back, which the list owns. A big folder's names
+/// thus cost their bytes and one view each, not a string each. The views stay
+/// valid, and in place, as long as the list does, also when the list is moved
+/// (it cannot be copied).
+class NameList {
+public:
+    NameList() = default;
+    NameList(NameList&& other) noexcept;
+    NameList& operator=(NameList&& other) noexcept;
+
+    std::span<const std::string_view> Views() const { return {views_, count_}; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::string_view operator[](std::size_t index) const { return views_[index]; }
+    const std::string_view* begin() const { return views_; }
+    const std::string_view* end() const { return views_ + count_; }
+
+private:
+    friend class NameListBuilder;
+    /// The store's blocks and the block that holds the views.
+    std::vector<BulkBlock> blocks_;
+    const std::string_view* views_ = nullptr;
+    std::size_t count_ = 0;
+};
+
 /// One folder's entries, each list sorted ignoring ASCII case (ties by bytes).
 struct FolderListing {
-    std::vector<std::string> files;   ///< not a folder, not hidden; links to files and dangling links included
-    std::vector<std::string> folders; ///< non-hidden subfolders, links to folders included
+    NameList files;   ///< not a folder, not hidden; links to files and dangling links included
+    NameList folders; ///< non-hidden subfolders, links to folders included
     /// 0 when the folder was read to its end; otherwise the errno of the
     /// failure (open, or readdir partway), and the lists hold only what was
     /// read before it.

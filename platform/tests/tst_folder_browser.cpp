@@ -20,7 +20,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -41,7 +44,7 @@ namespace {
 QByteArray Entries(const DirectoryListBox& dirs) {
     std::vector<std::string> names;
     for (int i = 0; i < dirs.EntryCount(); ++i)
-        names.push_back(dirs.EntryName(i));
+        names.emplace_back(dirs.EntryName(i));
     return Join(names);
 }
 
@@ -171,11 +174,11 @@ private slots:
         DirectoryListBox dirs;
         dirs.SetDirectory("/");
         QCOMPARE(dirs.LevelCount(), 1);
-        QCOMPARE(dirs.EntryName(0), std::string("/"));
+        QCOMPARE(Bytes(dirs.EntryName(0)), QByteArray("/"));
         QCOMPARE(dirs.EntryPath(0), std::string("/"));
         QVERIFY(dirs.EntryCount() > 1);
         for (int i = 1; i < dirs.EntryCount(); ++i)
-            QCOMPARE(Bytes(dirs.EntryPath(i)), Bytes("/" + dirs.EntryName(i)));
+            QCOMPARE(Bytes(dirs.EntryPath(i)), Bytes("/" + std::string(dirs.EntryName(i))));
         QCOMPARE(dirs.currentIndex().row(), 0);
     }
 
@@ -205,14 +208,31 @@ private slots:
         b.Show();
         b.dirs->SetDirectory(s.path());
         QCOMPARE(b.files->Count(), 2000);
-        QCOMPARE(b.files->Item(0), std::string("file10000"));
-        QCOMPARE(b.files->Item(1999), std::string("file11999"));
+        QCOMPARE(Bytes(b.files->Item(0)), QByteArray("file10000"));
+        QCOMPARE(Bytes(b.files->Item(1999)), QByteArray("file11999"));
         QCOMPARE(b.files->model()->rowCount(), 2000);
         // The view lays out every entry: the last one has a place below the first.
         b.files->scrollToBottom();
         const QModelIndex last = b.files->model()->index(1999, 0);
         QVERIFY(b.files->visualRect(last).isValid());
         QCOMPARE(b.files->indexAt(b.files->visualRect(last).center()), last);
+        // No index past the last entry, nor beside it, nor below one.
+        QVERIFY(!b.files->model()->index(2000, 0).isValid());
+        QVERIFY(!b.files->model()->index(-1, 0).isValid());
+        QVERIFY(!b.files->model()->index(0, 1).isValid());
+        QVERIFY(!b.files->model()->index(0, 0, last).isValid());
+    }
+
+    // Asking for a row's index is asking for the rows: a list not yet read
+    // reads its folder then.
+    void askingForAnIndexReads() {
+        ScratchFolder s;
+        s.AddFile("only");
+        QCOMPARE(chdir(s.path().c_str()), 0);
+        Browser b;
+        const QModelIndex first = b.files->model()->index(0, 0);
+        QVERIFY(first.isValid());
+        QCOMPARE(first.data().toString(), QStringLiteral("only"));
     }
 
     // ---- changing folders --------------------------------------------------
@@ -246,9 +266,9 @@ private slots:
                  QStringList({"dirs:cwd+dirs", "files:cwd+dirs+files", "changed:cwd+dirs+files"}));
         QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s / "to"));
         QCOMPARE(Bytes(b.files->Directory()), Bytes(s / "to"));
-        QCOMPARE(b.files->Item(0), std::string("file"));
+        QCOMPARE(Bytes(b.files->Item(0)), QByteArray("file"));
         QCOMPARE(b.dirs->currentIndex().row(), b.dirs->LevelCount() - 1);
-        QCOMPARE(b.dirs->EntryName(b.dirs->currentIndex().row()), std::string("to"));
+        QCOMPARE(Bytes(b.dirs->EntryName(b.dirs->currentIndex().row())), QByteArray("to"));
     }
 
     // The current folder is what getcwd says, whatever the spelling entered.
@@ -361,10 +381,18 @@ private slots:
         Browser b;
         b.Show();
         QCOMPARE(b.files->Count(), 1);
+        // The names handed out stay where they are until the next read.
+        const std::span<const std::string_view> shown = b.files->Items();
         s.AddFile("a/two");
         QTest::qWait(50);
         QCOMPARE(b.files->Count(), 1);
         QCOMPARE(b.files->model()->rowCount(), 1);
+        QCOMPARE(b.files->ReadError(), 0);
+        QCOMPARE(Bytes(b.files->Item(0)), QByteArray("one"));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, b.files->Item(1));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, b.files->Item(-1));
+        QCOMPARE(b.files->Items().data(), shown.data());
+        QCOMPARE(Join(shown), QByteArray("one|"));
         // Entering the folder again reads it again.
         b.dirs->SetDirectory(s / "b");
         b.dirs->SetDirectory(s / "a");
@@ -423,8 +451,8 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(Bytes(b.dirs->Directory()), Bytes(s / "sub"));
         QCOMPARE(Join(b.files->Items()), QByteArray("inner|"));
-        QCOMPARE(b.dirs->EntryName(b.dirs->currentIndex().row()), std::string("sub"));
-        QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount()), std::string("deeper"));
+        QCOMPARE(Bytes(b.dirs->EntryName(b.dirs->currentIndex().row())), QByteArray("sub"));
+        QCOMPARE(Bytes(b.dirs->EntryName(b.dirs->LevelCount())), QByteArray("deeper"));
 
         // A level entry goes back up.
         const QModelIndex up = b.dirs->model()->index(b.dirs->LevelCount() - 2, 0);
@@ -726,7 +754,7 @@ private slots:
         Browser b;
         s.AddFolder("late");
         s.AddFile("late-file");
-        QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount()), std::string("late"));
+        QCOMPARE(Bytes(b.dirs->EntryName(b.dirs->LevelCount())), QByteArray("late"));
         QCOMPARE(Join(b.files->Items()), QByteArray("late-file|"));
     }
 
@@ -771,7 +799,7 @@ private slots:
         QCOMPARE(Bytes(b.dirs->Directory()), Bytes(deep.path()));
         QCOMPARE(Bytes(platform::CurrentDirectory()), Bytes(deep.path()));
         QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount() - 1), deep.path().substr(slash + 1));
-        QCOMPARE(b.dirs->EntryName(b.dirs->LevelCount()), std::string("inner"));
+        QCOMPARE(Bytes(b.dirs->EntryName(b.dirs->LevelCount())), QByteArray("inner"));
         QCOMPARE(Join(b.files->Items()), QByteArray("01 A.mp3|"));
         QCOMPARE(b.files->ReadError(), 0);
     }

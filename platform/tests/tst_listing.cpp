@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -47,12 +49,14 @@ private slots:
         ScratchFolder s;
         browsertest::FillHardNames(s);
         const platform::FolderListing listing = platform::ListFolder(s.path());
-        for (const std::string& name : listing.files) {
+        for (const std::string_view view : listing.files) {
+            const std::string name(view);
             struct stat st;
             QVERIFY2(lstat((s / name).c_str(), &st) == 0, name.c_str());
             QVERIFY(!S_ISDIR(st.st_mode));
         }
-        for (const std::string& name : listing.folders) {
+        for (const std::string_view view : listing.folders) {
+            const std::string name(view);
             struct stat st;
             QVERIFY2(stat((s / name).c_str(), &st) == 0, name.c_str());
             QVERIFY(S_ISDIR(st.st_mode));
@@ -101,14 +105,42 @@ private slots:
             s.AddFile(name);
             expected.emplace_back(name);
         }
-        for (int i = 0; i < 50; ++i)
-            s.AddFolder("d" + std::to_string(1000 + i));
+        // More folders than a listing first makes room for: its index grows.
+        std::vector<std::string> folders;
+        for (int i = 0; i < 300; ++i)
+            folders.push_back("d" + std::to_string(1299 - i));
+        for (const std::string& folder : folders)
+            s.AddFolder(folder);
         std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
             return a.substr(1) < b.substr(1); // unique numbers: the case letter never decides
         });
+        std::sort(folders.begin(), folders.end());
         const platform::FolderListing listing = platform::ListFolder(s.path());
-        QCOMPARE(listing.folders.size(), std::size_t(50));
         QCOMPARE(Join(listing.files), Join(expected));
+        QCOMPARE(Join(listing.folders), Join(folders));
+    }
+
+    // The lists are handed on by moving them (into the file list, the folder
+    // list): their views must stay valid, and in place, through every move.
+    void namesStayWhereTheyAreWhenTheListMoves() {
+        ScratchFolder s;
+        s.AddFile("one");
+        s.AddFile("two");
+        s.AddFile("Caf\xE9");
+        platform::FolderListing listing = platform::ListFolder(s.path());
+        const std::string_view* const views = listing.files.Views().data();
+        platform::NameList moved(std::move(listing.files));
+        QVERIFY(listing.files.empty());
+        QCOMPARE(moved.Views().data(), views);
+        QCOMPARE(Join(moved), QByteArray("Caf\xE9|one|two|"));
+
+        ScratchFolder other;
+        other.AddFile("three");
+        platform::NameList assigned = std::move(platform::ListFolder(other.path()).files);
+        assigned = std::move(moved);
+        QCOMPARE(assigned.Views().data(), views);
+        QCOMPARE(Join(assigned), QByteArray("Caf\xE9|one|two|"));
+        QCOMPARE(assigned[0].size(), std::size_t(4));
     }
 
     void unreadableFolderGivesEmptyLists_data() {

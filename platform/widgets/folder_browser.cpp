@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <stdexcept>
 #include <string_view>
 
 namespace platform {
@@ -81,12 +82,11 @@ private:
     }
 };
 
-// A list of byte names, shown one line each; the two lists add their own roles.
+// A list of byte names, shown one line each; the two lists keep the names
+// and add their own roles.
 class NameListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
-
-    const std::vector<std::string>& Names() const { return names_; }
 
     /// Called whenever someone outside asks for the rows (a view being laid
     /// out, a screen reader), so that a list read lazily is read then.
@@ -97,7 +97,23 @@ public:
             return 0;
         if (onAsked && !resetting_)
             onAsked();
-        return static_cast<int>(names_.size());
+        return static_cast<int>(Count());
+    }
+
+    // A view lays out a list by asking for every row's index, twice a row;
+    // the base class checks each against rowCount and columnCount, two
+    // virtual calls more a row (and the read check) for what the names at
+    // hand answer at once. Only a row beyond them may need the read.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || column != 0 || row < 0)
+            return {};
+        if (static_cast<std::size_t>(row) >= Count()) {
+            if (onAsked && !resetting_)
+                onAsked();
+            if (static_cast<std::size_t>(row) >= Count())
+                return {};
+        }
+        return createIndex(row, column);
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -108,18 +124,21 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override {
         const int row = index.row();
-        // A valid index came through rowCount, so the names are read by now.
-        if (!index.isValid() || row < 0 || row >= static_cast<int>(names_.size()))
+        // A valid index was made from the names at hand, so they are read by now.
+        if (!index.isValid() || row < 0 || static_cast<std::size_t>(row) >= Count())
             return {};
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return ToDisplayLine(names_[static_cast<std::size_t>(row)]);
+            return ToDisplayLine(Name(static_cast<std::size_t>(row)));
         return Extra(row, role);
     }
+
+    virtual std::size_t Count() const = 0;
+    /// The exact bytes of row `row` (row < Count()).
+    virtual std::string_view Name(std::size_t row) const = 0;
 
 protected:
     virtual QVariant Extra(int /*row*/, int /*role*/) const { return {}; }
 
-    std::vector<std::string> names_;
     /// True from before beginResetModel to after endResetModel. A view that
     /// asks for the rows meanwhile gets those at hand: a read started then
     /// would begin a second reset inside this one.
@@ -186,29 +205,37 @@ public:
         : NameListModel(parent), openIcon_(icons::FolderOpen()),
           closedIcon_(icons::FolderClosed()) {}
 
-    void Reset(std::vector<std::string> names, int levels) {
+    /// The path's levels from the root down, then the subfolders.
+    void Reset(std::vector<std::string> levels, NameList subfolders) {
         const QScopedValueRollback<bool> quiet(resetting_, true);
         beginResetModel();
-        names_ = std::move(names);
-        levels_ = levels;
+        levels_ = std::move(levels);
+        subfolders_ = std::move(subfolders);
         endResetModel();
     }
 
-    int Levels() const { return levels_; }
+    int Levels() const { return static_cast<int>(levels_.size()); }
+
+    std::size_t Count() const override { return levels_.size() + subfolders_.size(); }
+    std::string_view Name(std::size_t row) const override {
+        return row < levels_.size() ? std::string_view(levels_[row])
+                                    : subfolders_[row - levels_.size()];
+    }
 
 protected:
     QVariant Extra(int row, int role) const override {
         if (role == Qt::DecorationRole)
-            return row < levels_ ? openIcon_ : closedIcon_;
+            return row < Levels() ? openIcon_ : closedIcon_;
         if (role == kIndentRole)
-            return std::min(row, levels_);
+            return std::min(row, Levels());
         return {};
     }
 
 private:
     QIcon openIcon_;
     QIcon closedIcon_;
-    int levels_ = 0;
+    std::vector<std::string> levels_;
+    NameList subfolders_;
 };
 
 DirectoryListBox::DirectoryListBox(QWidget* parent)
@@ -285,7 +312,7 @@ void DirectoryListBox::SetDirectory(const std::string& folder) {
 
 int DirectoryListBox::EntryCount() const {
     EnsureRead();
-    return static_cast<int>(model_->Names().size());
+    return static_cast<int>(model_->Count());
 }
 
 int DirectoryListBox::LevelCount() const {
@@ -293,16 +320,21 @@ int DirectoryListBox::LevelCount() const {
     return model_->Levels();
 }
 
-const std::string& DirectoryListBox::EntryName(int index) const {
+std::string_view DirectoryListBox::EntryName(int index) const {
     EnsureRead();
-    return model_->Names().at(static_cast<std::size_t>(index));
+    if (index < 0 || static_cast<std::size_t>(index) >= model_->Count())
+        throw std::out_of_range("DirectoryListBox::EntryName");
+    return model_->Name(static_cast<std::size_t>(index));
 }
 
 std::string DirectoryListBox::EntryPath(int index) const {
-    const std::string& name = EntryName(index);
+    const std::string_view name = EntryName(index);
     if (index < model_->Levels())
         return PathPrefix(directory_, index);
-    return directory_ == "/" ? "/" + name : directory_ + "/" + name;
+    std::string path = directory_ == "/" ? std::string() : directory_;
+    path += '/';
+    path += name;
+    return path;
 }
 
 void DirectoryListBox::ItemHeightChanged(int pixels) {
@@ -311,22 +343,21 @@ void DirectoryListBox::ItemHeightChanged(int pixels) {
     setIconSize(QSize(icon, icon));
 }
 
-void DirectoryListBox::Rebuild(std::vector<std::string> subfolders) {
-    std::vector<std::string> names;
-    int levels = 0;
+void DirectoryListBox::Rebuild(NameList subfolders) {
+    std::vector<std::string> levels;
     if (!directory_.empty()) {
         const std::vector<std::string_view> parts = platform::SplitNonEmpty(directory_, '/');
-        names.reserve(1 + parts.size() + subfolders.size());
-        names.emplace_back("/");
+        levels.reserve(1 + parts.size());
+        levels.emplace_back("/");
         for (std::string_view part : parts)
-            names.emplace_back(part);
-        levels = static_cast<int>(names.size());
-        for (std::string& sub : subfolders)
-            names.push_back(std::move(sub));
+            levels.emplace_back(part);
+    } else {
+        subfolders = NameList(); // a folder without a name shows nothing
     }
-    model_->Reset(std::move(names), levels);
-    if (levels > 0)
-        setCurrentIndex(model_->index(levels - 1));
+    const int count = static_cast<int>(levels.size());
+    model_->Reset(std::move(levels), std::move(subfolders));
+    if (count > 0)
+        setCurrentIndex(model_->index(count - 1));
 }
 
 void DirectoryListBox::EnterEntry(int index) {
@@ -364,12 +395,19 @@ class FileListBox::Model : public NameListModel {
 public:
     using NameListModel::NameListModel;
 
-    void Reset(std::vector<std::string> items) {
+    void Reset(NameList items) {
         const QScopedValueRollback<bool> quiet(resetting_, true);
         beginResetModel();
         names_ = std::move(items);
         endResetModel();
     }
+
+    const NameList& Names() const { return names_; }
+    std::size_t Count() const override { return names_.size(); }
+    std::string_view Name(std::size_t row) const override { return names_[row]; }
+
+private:
+    NameList names_;
 };
 
 FileListBox::FileListBox(QWidget* parent) : EntryListBox(parent), model_(new Model(this)) {
@@ -392,17 +430,19 @@ void FileListBox::Reread() {
 
 int FileListBox::Count() const {
     EnsureRead();
-    return static_cast<int>(model_->Names().size());
+    return static_cast<int>(model_->Count());
 }
 
-const std::string& FileListBox::Item(int index) const {
+std::string_view FileListBox::Item(int index) const {
     EnsureRead();
-    return model_->Names().at(static_cast<std::size_t>(index));
+    if (index < 0 || static_cast<std::size_t>(index) >= model_->Count())
+        throw std::out_of_range("FileListBox::Item");
+    return model_->Name(static_cast<std::size_t>(index));
 }
 
-const std::vector<std::string>& FileListBox::Items() const {
+std::span<const std::string_view> FileListBox::Items() const {
     EnsureRead();
-    return model_->Names();
+    return model_->Names().Views();
 }
 
 int FileListBox::ReadError() const {
@@ -437,7 +477,7 @@ void FileListBox::Follow(const std::string& folder) {
         named_ = false;
         read_ = false;
         directory_.clear();
-        model_->Reset({});
+        model_->Reset(NameList());
         return;
     }
     if (named_ && folder == directory_)
@@ -445,7 +485,7 @@ void FileListBox::Follow(const std::string& folder) {
     directory_ = folder;
     named_ = true;
     read_ = false;
-    model_->Reset({});
+    model_->Reset(NameList());
     if (isVisible())
         EnsureRead();
 }

@@ -3,7 +3,7 @@
 // The folder browser: a drive box, a folder list and a file list, linked so
 // that the drive box drives the folder list and the folder list the file list.
 // All names are the exact bytes that readdir gave; the lists show them decoded
-// for display only. Each list is a view over a plain vector.
+// for display only. Each list is a view over one store of the names.
 //
 // Each control is default-constructible with a parent (the windows create them
 // from their .ui files) and is linked after construction:
@@ -19,7 +19,9 @@
 #include <QListView>
 #include <QPointer>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -104,7 +106,8 @@ public:
     /// entry LevelCount() - 1 is the current folder itself.
     int EntryCount() const;
     int LevelCount() const;
-    const std::string& EntryName(int index) const;
+    /// Valid until the list is rebuilt (the next folder change).
+    std::string_view EntryName(int index) const;
     std::string EntryPath(int index) const;
 
 signals:
@@ -123,7 +126,7 @@ private:
     /// Reads the start folder once, for this list and the linked file list.
     void EnsureRead() const override;
     void ItemHeightChanged(int pixels) override;
-    void Rebuild(std::vector<std::string> subfolders);
+    void Rebuild(NameList subfolders);
     void EnterEntry(int index);
 
     class Model;
@@ -155,10 +158,15 @@ public:
     /// files in it).
     void Reread();
 
+    /// The entries are views of the list's own store of names: each stays
+    /// valid until the list reads again (Reread(), a folder change, or the
+    /// list's first read of a folder it was pointed at), then the next read's
+    /// views replace them.
     int Count() const;
     /// The exact bytes of entry `index` (0 <= index < Count()).
-    const std::string& Item(int index) const;
-    const std::vector<std::string>& Items() const;
+    std::string_view Item(int index) const;
+    /// Every entry's exact bytes, in the list's order.
+    std::span<const std::string_view> Items() const;
 
     /// 0 when the last read got the whole folder; otherwise the errno of its
     /// failure, and the entries are only those read before it.

@@ -22,9 +22,10 @@ inline QByteArray Bytes(std::string_view bytes) {
 }
 
 /// A list of names compared whole: each name's bytes followed by "|".
-inline QByteArray Join(const std::vector<std::string>& names) {
+/// Takes any range of byte names: strings, or the views a list hands out.
+template <class Names> QByteArray Join(const Names& names) {
     QByteArray out;
-    for (const std::string& name : names)
+    for (const std::string_view name : names)
         out += Bytes(name) + '|';
     return out;
 }
