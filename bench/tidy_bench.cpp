@@ -240,6 +240,16 @@ public:
         perFile_[what][n] = Median(seconds) / static_cast<double>(n);
     }
 
+    /// As NotePerFile, for the reference of the row `what`: its growth is
+    /// shown beside the program's, so that a cost the work itself adds per
+    /// file on a bigger folder (the file system's own index, say) is told
+    /// apart from one the program adds.
+    void NoteReferencePerFile(const std::string& what, const std::string& reference,
+                              std::size_t n, const std::vector<double>& seconds) {
+        referencePerFile_[what].first = reference;
+        referencePerFile_[what].second[n] = Median(seconds) / static_cast<double>(n);
+    }
+
     /// For every folder bigger than the large one measured in the same run: the
     /// cost per file there over the cost per file on the large folder. A step
     /// that grows faster than the folder (a sort, a layout, a scroll bar)
@@ -259,8 +269,26 @@ public:
                               Grouped(kLargeFolder).c_str(), large->second * 1e6);
                 Add({"growth " + what, what + ": cost per file", Grouped(n), program, reference,
                      Ratio(growth), "≤ " + Ratio(goal), growth > goal});
+                AddReferenceGrowth(what, n);
             }
         }
+    }
+
+    void AddReferenceGrowth(const std::string& what, std::size_t n) {
+        const auto found = referencePerFile_.find(what);
+        if (found == referencePerFile_.end())
+            return;
+        const auto& [name, sizes] = found->second;
+        const auto large = sizes.find(kLargeFolder);
+        const auto big = sizes.find(n);
+        if (large == sizes.end() || big == sizes.end())
+            return;
+        char program[64], reference[64];
+        std::snprintf(program, sizeof program, "%.3f µs/file", big->second * 1e6);
+        std::snprintf(reference, sizeof reference, "at %s: %.3f µs/file",
+                      Grouped(kLargeFolder).c_str(), large->second * 1e6);
+        Add({"growth " + what, name + " (reference of " + what + "): cost per file", Grouped(n),
+             program, reference, Ratio(big->second / large->second), "", false});
     }
 
     void Print() {
@@ -290,6 +318,7 @@ private:
 
     std::vector<Row> rows_;
     std::map<std::string, std::map<std::size_t, double>> perFile_;
+    std::map<std::string, std::pair<std::string, std::map<std::size_t, double>>> referencePerFile_;
 };
 
 // ---------------------------------------------------------------------------
@@ -641,6 +670,8 @@ void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std:
                      "readdir + sort in process", readdirTimes, GoalAtLarge(n, 1.5),
                      program.faults);
     b.table.NotePerFile("pairscope: enter the folder", n, program.total);
+    b.table.NoteReferencePerFile("pairscope: enter the folder", "readdir + sort in process", n,
+                                 readdirTimes);
     b.table.AddTimes("pairscope: enter the folder", Grouped(n), program.total, "`ls -1`", lsTimes,
                      0);
 }
@@ -708,6 +739,7 @@ void MeasureExecute(Bench& b, std::size_t n, const std::string& warm) {
     b.table.AddTimes("digitpeel: Ausführung, renames and lines on screen", files, program.total,
                      "renameat2 loop in name order", loop, GoalAtLarge(n, 1.05), program.faults);
     b.table.NotePerFile("digitpeel: Ausführung", n, program.total);
+    b.table.NoteReferencePerFile("digitpeel: Ausführung", "renameat2 loop", n, loop);
     b.table.AddTimes("digitpeel: Ausführung, handler alone", files, program.handler,
                      "renameat2 loop in name order", loop, 0);
     b.table.AddTimes("digitpeel: Ausführung, renames and lines on screen", files, program.total,
@@ -763,6 +795,7 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
     b.table.AddTimes("digitpeel: Vorschau, lines on screen", Grouped(n), program.total, "rule loop",
                      reference, GoalAtLarge(n, 1.5), program.faults);
     b.table.NotePerFile("digitpeel: Vorschau", n, program.total);
+    b.table.NoteReferencePerFile("digitpeel: Vorschau", "rule loop", n, reference);
     b.table.AddTimes("digitpeel: Vorschau, handler alone", Grouped(n), program.handler, "rule loop",
                      reference, 0);
 }
