@@ -5,6 +5,9 @@
 #include <QList>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,8 +61,14 @@ private slots:
         QFETCH(QList<QByteArray>, lines);
         QFETCH(int, widest);
         MemoLines store;
-        for (const QByteArray& line : lines)
-            store.Append(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+        for (const QByteArray& line : lines) {
+            // Each line alone in a block of its own size, so that the
+            // sanitizer build sees any read before or past it.
+            const auto size = static_cast<std::size_t>(line.size());
+            const std::unique_ptr<char[]> alone(new char[std::max<std::size_t>(size, 1)]);
+            std::memcpy(alone.get(), line.constData(), size);
+            store.Append(std::string_view(alone.get(), size));
+        }
         QCOMPARE(store.Widest(), static_cast<std::size_t>(widest));
         // The store keeps every line's bytes as given.
         for (int i = 0; i < lines.size(); ++i)
