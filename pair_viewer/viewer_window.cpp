@@ -58,15 +58,6 @@ std::string& IniPathOverride() {
     return path;
 }
 
-} // namespace
-
-using pairscope::BuildPairTable;
-using pairscope::PairLayout;
-using pairscope::PairRow;
-using pairscope::RemoveCutText;
-
-namespace {
-
 // A scaled screen takes the large picture and draws it sharp.
 QIcon Picture(const char* const* small, const char* const* large) {
     QIcon icon{QPixmap(small)};
@@ -75,6 +66,11 @@ QIcon Picture(const char* const* small, const char* const* large) {
 }
 
 } // namespace
+
+using pairscope::BuildPairTable;
+using pairscope::PairLayout;
+using pairscope::PairRow;
+using pairscope::RemoveCutText;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
     setupUi(this);
