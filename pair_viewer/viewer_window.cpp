@@ -13,6 +13,20 @@
 #include "platform/widgets/string_grid.h"
 
 #include <QCloseEvent>
+#include <QIcon>
+#include <QPixmap>
+
+// The buttons' pictures are compiled in and made straight from their XPM
+// text. Loaded by file name (from a resource, as a form's icon set is), each
+// would first go through Qt's search for a reader of its format, which loads
+// every image plugin Qt has, the JPEG library included: time and fresh
+// memory before the window shows.
+#include "icons/clipboard.xpm"
+#include "icons/clipboard@2x.xpm"
+#include "icons/folder_search.xpm"
+#include "icons/folder_search@2x.xpm"
+#include "icons/scissors.xpm"
+#include "icons/scissors@2x.xpm"
 
 #include <span>
 #include <string>
@@ -44,6 +58,13 @@ std::string& IniPathOverride() {
     return path;
 }
 
+// A scaled screen takes the large picture and draws it sharp.
+QIcon Picture(const char* const* small, const char* const* large) {
+    QIcon icon{QPixmap(small)};
+    icon.addPixmap(QPixmap(large));
+    return icon;
+}
+
 } // namespace
 
 using pairscope::BuildPairTable;
@@ -51,16 +72,13 @@ using pairscope::PairLayout;
 using pairscope::PairRow;
 using pairscope::RemoveCutText;
 
-// The pictures live in this static library; nothing else would pull their
-// initialiser into the program. (Q_INIT_RESOURCE must not be used inside a
-// namespace, not even an unnamed one.)
-static void InitPictures() {
-    Q_INIT_RESOURCE(pairscope);
-}
-
 TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
-    InitPictures();
     setupUi(this);
+    BitBtn1->setIcon(Picture(folder_search_xpm, folder_search_2x_xpm));
+    const QIcon clipboard = Picture(clipboard_xpm, clipboard_2x_xpm);
+    BitBtn2->setIcon(clipboard);
+    BitBtn3->setIcon(clipboard);
+    SpeedButton1->setIcon(Picture(scissors_xpm, scissors_2x_xpm));
     platform::LinkFolderBrowser(Drive, Dirlist, Filelist);
 
     // Before the start folder's rebuild, which sets the width again.

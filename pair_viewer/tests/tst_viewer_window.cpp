@@ -20,7 +20,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -219,6 +221,28 @@ private slots:
         QVERIFY(!form->Edit1->isEnabled());
         QCOMPARE(form->SpeedButton1->focusPolicy(), Qt::NoFocus);
         QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->Dirlist));
+    }
+
+    // Each picture button shows its own picture at its designed size, and a
+    // scaled screen gets the picture drawn at twice the size, not the small
+    // one blown up. The two copy buttons share the clipboard.
+    void buttonsShowTheirPictures() {
+        ScratchFolder root;
+        auto form = OpenForm(root.path());
+        const std::vector<QAbstractButton*> buttons = {form->BitBtn1, form->BitBtn2, form->BitBtn3,
+                                                       form->SpeedButton1};
+        std::vector<QImage> pictures;
+        for (QAbstractButton* button : buttons) {
+            const QSize size = button->iconSize();
+            const QPixmap small = button->icon().pixmap(size, 1.0);
+            QCOMPARE(small.size(), size);
+            QCOMPARE(button->icon().pixmap(size, 2.0).size(), 2 * size);
+            pictures.push_back(small.toImage());
+        }
+        QCOMPARE(pictures[1], pictures[2]);
+        QVERIFY(pictures[0] != pictures[1]);
+        QVERIFY(pictures[0] != pictures[3]);
+        QVERIFY(pictures[1] != pictures[3]);
     }
 
     void tabOrderSkipsDisabledEdit1() {

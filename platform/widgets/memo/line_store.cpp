@@ -2,6 +2,8 @@
 #include "platform/widgets/memo/line_store.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -12,6 +14,57 @@ namespace {
 // next ones hold tens of thousands of lines each, in whole huge pages.
 constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
 constexpr std::size_t kBlockBytes = kHugePageBytes;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The bytes of `word` outside printable ASCII (0x20 to 0x7E), each marked by
+// its high bit. No sum carries from one byte into the next: the high bits
+// are cleared before adding.
+std::uint64_t Unprintable(std::uint64_t word) {
+    const std::uint64_t low = word & ~kHighBits;
+    const std::uint64_t del = (low + kOnes) & kHighBits;              // 0x7F
+    const std::uint64_t printable = (low + 0x60 * kOnes) & kHighBits; // 0x20 and up
+    return ((word & kHighBits) | del | (~printable & kHighBits));
+}
+
+// How many of the marks there are: the bytes' ones summed into the top byte.
+std::size_t CountMarks(std::uint64_t marks) {
+    return static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
+}
+
+// The bytes of `line` that show as an escape of four characters. A line is
+// counted eight bytes at a time: a preview of 100,000 names counts nearly
+// every one, and byte by byte that was most of the memo's share.
+std::size_t UnprintableBytes(std::string_view line) {
+    const char* bytes = line.data();
+    const std::size_t size = line.size();
+    std::size_t count = 0;
+    if (size < 8) {
+        for (const char c : line)
+            count += static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) >= 0x5F;
+        return count;
+    }
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        count += CountMarks(Unprintable(word));
+    }
+    if (at < size) {
+        // The last eight bytes again, without those already counted.
+        std::uint64_t word;
+        std::memcpy(&word, bytes + size - 8, 8);
+        std::uint64_t marks = Unprintable(word);
+        const std::size_t counted = 8 - (size - at);
+        if constexpr (std::endian::native == std::endian::little)
+            marks &= ~std::uint64_t{0} << (8 * counted);
+        else
+            marks &= ~std::uint64_t{0} >> (8 * counted);
+        count += CountMarks(marks);
+    }
+    return count;
+}
 
 } // namespace
 
@@ -34,10 +87,7 @@ void MemoLines::Append(std::string_view line) {
         longest_ = lines_.size();
     // Only a line that could beat the widest so far is counted through.
     if (lines_.empty() || 4 * line.size() > widestBound_) {
-        std::size_t bound = line.size();
-        for (const char c : line)
-            bound +=
-                static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) >= 0x5F ? 3 : 0;
+        const std::size_t bound = line.size() + 3 * UnprintableBytes(line);
         if (lines_.empty() || bound > widestBound_) {
             widest_ = lines_.size();
             widestBound_ = bound;
