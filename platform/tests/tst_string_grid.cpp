@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+using platform::CellText;
 using platform::StringGrid;
 
 // What the user does to the grid in one case.
@@ -210,7 +211,7 @@ QStringList State(const StringGrid& g) {
             state << QStringLiteral("%1,%2: %3 / %4")
                          .arg(c)
                          .arg(r)
-                         .arg(QString::fromStdString(g.Cell(c, r)))
+                         .arg(QString::fromUtf8(g.Cell(c, r)))
                          .arg(g.model()->data(g.model()->index(r, c)).toString());
         }
     }
@@ -682,26 +683,26 @@ private slots:
         QTest::newRow("rewrite some cells of a column")
             << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {
                    for (int r = 0; r < g.RowCount(); r += 2)
-                       g.SetCell(0, r, g.Cell(0, r) + " cut");
+                       g.SetCell(0, r, std::string(g.Cell(0, r)) + " cut");
                    g.SetCell(0, 1, "");
                });
         QTest::newRow("cut cells where they are stored")
             << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {
                    for (int r = 0; r < g.RowCount(); ++r)
-                       g.EditCell(0, r, [](std::string& text) {
-                           text.erase(0, 1);
+                       g.EditCell(0, r, [](CellText& text) {
+                           text.Assign(text.Bytes().substr(1));
                            return true;
                        });
-                   g.EditCell(1, 3, [](std::string&) { return false; });
+                   g.EditCell(1, 3, [](CellText&) { return false; });
                });
         QTest::newRow("cut a whole column where it is stored")
             << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {
                    g.SetRowCount(8); // rows 6 and 7 never written
                    g.SetCell(0, 9, "ahead, not shown");
-                   g.EditColumn(0, [](std::string& text) {
-                       if (text.empty() || text[0] == 'a')
+                   g.EditColumn(0, [](CellText& text) {
+                       if (text.Bytes().empty() || text.Bytes()[0] == 'a')
                            return false;
-                       text.erase(0, 1);
+                       text.Assign(text.Bytes().substr(1));
                        return true;
                    });
                });
@@ -792,20 +793,20 @@ private slots:
         QTest::addColumn<int>("notices");
 
         const auto setTo = [](std::string text) {
-            return [text](std::string& cell) {
-                cell = text;
+            return [text](CellText& cell) {
+                cell.Assign(text);
                 return true;
             };
         };
         QTest::newRow("a shown cell changes") << Steps([](StringGrid& g) {
-            g.EditCell(0, 1, [](std::string& cell) {
-                cell += " cut";
+            g.EditCell(0, 1, [](CellText& cell) {
+                cell.Assign(std::string(cell.Bytes()) + " cut");
                 return true;
             });
         }) << Steps([](StringGrid& g) { g.SetCell(0, 1, "a1 cut"); })
                                               << 1;
         QTest::newRow("the edit reports no change")
-            << Steps([](StringGrid& g) { g.EditCell(1, 2, [](std::string&) { return false; }); })
+            << Steps([](StringGrid& g) { g.EditCell(1, 2, [](CellText&) { return false; }); })
             << Steps([](StringGrid&) {}) << 0;
         QTest::newRow("a shown cell never written")
             << Steps([=](StringGrid& g) { g.EditCell(1, 4, setTo("new")); })
@@ -814,17 +815,17 @@ private slots:
             << Steps([=](StringGrid& g) { g.EditCell(0, 5, setTo("")); })
             << Steps([](StringGrid& g) { g.SetCell(0, 5, ""); }) << 0;
         // Every shown row, those never written included; once told.
-        const auto plusButB2 = [](std::string& cell) {
-            if (cell == "b2")
+        const auto plusButB2 = [](CellText& cell) {
+            if (cell.Bytes() == "b2")
                 return false;
-            cell += "+";
+            cell.Assign(std::string(cell.Bytes()) + "+");
             return true;
         };
         QTest::newRow("a whole column")
             << Steps([=](StringGrid& g) { g.EditColumn(1, plusButB2); })
             << Steps([](StringGrid& g) {
                    for (int r : {0, 1, 3, 4, 5})
-                       g.SetCell(1, r, g.Cell(1, r) + "+");
+                       g.SetCell(1, r, std::string(g.Cell(1, r)) + "+");
                })
             << 1;
         QTest::newRow("a whole column, not a cell past the rows")
@@ -835,7 +836,7 @@ private slots:
                })
             << Steps([](StringGrid& g) {
                    for (int r : {0, 1, 3, 4, 5})
-                       g.SetCell(1, r, g.Cell(1, r) + "+");
+                       g.SetCell(1, r, std::string(g.Cell(1, r)) + "+");
                    g.SetCell(1, 7, "ahead");
                    g.SetRowCount(8);
                })
@@ -873,7 +874,7 @@ private slots:
     void editCellRefusesCellsOutsideTheColumns() {
         StringGrid grid;
         int calls = 0;
-        const auto edit = [&](std::string&) {
+        const auto edit = [&](CellText&) {
             ++calls;
             return true;
         };

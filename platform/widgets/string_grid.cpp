@@ -15,6 +15,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -22,18 +26,118 @@ namespace platform {
 
 namespace {
 
-const std::string kNoText;
-
 [[noreturn]] void BadIndex() {
     throw Error("Gitterindex außerhalb des gültigen Bereichs");
 }
 
+// Where a cell's text lies in its column's store: 8 bytes a cell, where a
+// string of its own cost 32 bytes and, for most names, a heap block.
+struct Place {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+// The texts of one column back to back, in blocks that never move, so that a
+// view of a text stays valid while others are added. An offset names its
+// block through the 2 MiB slot it falls in (a block takes one slot or, for a
+// text longer than that, several), so finding a text costs two lookups and
+// no search. Blocks double from 4 KiB, so a small grid stays small, up to a
+// huge page, which comes with one page fault.
+class TextStore {
+public:
+    std::string_view View(Place place) const {
+        if (place.length == 0)
+            return {};
+        return {At(place.offset), place.length};
+    }
+
+    char* At(std::uint32_t offset) const {
+        const Block& block = blocks_[slots_[offset >> kSlotBits]];
+        return block.memory.data() + (offset - block.first);
+    }
+
+    /// Copies `text` to the end; `text` may lie in this store.
+    Place Add(std::string_view text) {
+        if (text.empty())
+            return {};
+        if (text.size() > free_)
+            NewBlock(text.size());
+        const Place place{static_cast<std::uint32_t>(end_),
+                          static_cast<std::uint32_t>(text.size())};
+        std::memcpy(At(place.offset), text.data(), text.size());
+        end_ += text.size();
+        free_ -= text.size();
+        added_ += text.size();
+        return place;
+    }
+
+    /// Makes the first block hold at least `bytes`.
+    void Reserve(std::size_t bytes) {
+        if (blocks_.empty() && bytes > 0)
+            NewBlock(bytes);
+    }
+
+    /// The bytes of every text added, those no cell shows any longer included.
+    std::size_t Added() const { return added_; }
+
+private:
+    static constexpr unsigned kSlotBits = 21;
+    static constexpr std::size_t kSlot = std::size_t{1} << kSlotBits;
+    static constexpr std::size_t kFirstBlock = 4096;
+    // What a 32-bit offset reaches.
+    static constexpr std::size_t kMaxSlots = (std::size_t{1} << 32) / kSlot;
+
+    struct Block {
+        BulkBlock memory;
+        std::size_t first; ///< the offset of its first byte
+    };
+
+    void NewBlock(std::size_t atLeast) {
+        std::size_t size = blocks_.empty() ? kFirstBlock : std::min(lastSize_ * 2, kSlot);
+        size = std::max(size, atLeast);
+        const std::size_t room = BulkCapacity(size);
+        const std::size_t taken = (room + kSlot - 1) / kSlot;
+        if (taken > kMaxSlots - slots_.size())
+            throw std::length_error("Gitterspalte zu lang");
+        const std::size_t first = slots_.size() * kSlot;
+        blocks_.push_back({BulkBlock(size), first});
+        slots_.insert(slots_.end(), taken, static_cast<std::uint16_t>(blocks_.size() - 1));
+        end_ = first;
+        free_ = room;
+        lastSize_ = size;
+    }
+
+    std::vector<Block> blocks_;
+    std::vector<std::uint16_t> slots_; ///< the block of each 2 MiB of offsets
+    std::size_t end_ = 0;              ///< where the next text goes
+    std::size_t free_ = 0;             ///< the bytes left in the last block
+    std::size_t lastSize_ = 0;
+    std::size_t added_ = 0;
+};
+
 } // namespace
 
-// The rows shown are [0, rows_); cells_ may reach past them, holding texts
-// written ahead of the row count. Inside a batch the grid may hold more rows
-// (target_) than the view has been told of (rows_), and the view has not yet
-// heard of the changed cells in [dirtyFirst_, dirtyLast_]; Flush() tells it.
+void CellText::Shorten(std::size_t size) {
+    size_ = std::min(size_, size);
+}
+
+void CellText::Assign(std::string_view text) {
+    if (text.size() <= room_) {
+        if (!text.empty())
+            std::memmove(data_, text.data(), text.size());
+        size_ = text.size();
+        return;
+    }
+    spare_.assign(text.data(), text.size());
+    data_ = spare_.data();
+    size_ = room_ = spare_.size();
+}
+
+// The rows shown are [0, rows_); a column's places may reach past them,
+// holding texts written ahead of the row count. Inside a batch the grid may
+// hold more rows (target_) than the view has been told of (rows_), and the
+// view has not yet heard of the changed cells in [dirtyFirst_, dirtyLast_];
+// Flush() tells it.
 class StringGridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -83,45 +187,49 @@ public:
         }
     }
 
-    const std::string& Cell(int col, int row) const {
-        if (col < 0 || col >= StringGrid::kColumns || row < 0 ||
-            static_cast<std::size_t>(row) >= cells_.size())
-            return kNoText;
-        return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    std::string_view Cell(int col, int row) const {
+        if (col < 0 || col >= StringGrid::kColumns || row < 0)
+            return {};
+        const Column& column = columns_[static_cast<std::size_t>(col)];
+        const auto r = static_cast<std::size_t>(row);
+        return r < column.places.size() ? column.store.View(column.places[r]) : std::string_view();
     }
 
-    void SetCell(int col, int row, std::string text) {
+    void SetCell(int col, int row, std::string_view text) {
+        Column& column = columns_[static_cast<std::size_t>(col)];
         const auto r = static_cast<std::size_t>(row);
-        if (r >= cells_.size()) {
+        if (r >= column.places.size()) {
             if (text.empty())
                 return;
-            cells_.resize(r + 1);
+            column.places.resize(r + 1);
         }
-        std::string& cell = cells_[r][static_cast<std::size_t>(col)];
-        if (cell == text)
+        Place& place = column.places[r];
+        if (column.store.View(place) == text)
             return;
-        cell = std::move(text);
+        Put(column, place, text);
         Changed(col, row);
     }
 
-    void EditCell(int col, int row, const std::function<bool(std::string&)>& edit) {
+    void EditCell(int col, int row, const std::function<bool(CellText&)>& edit) {
+        Column& column = columns_[static_cast<std::size_t>(col)];
         const auto r = static_cast<std::size_t>(row);
-        if (r >= cells_.size()) {
+        if (r >= column.places.size()) {
             // Not stored yet: SetCell decides whether the result needs a place.
-            std::string text;
+            CellText text(nullptr, 0, spare_);
             if (edit(text))
-                SetCell(col, row, std::move(text));
+                SetCell(col, row, text.Bytes());
             return;
         }
-        if (edit(cells_[r][static_cast<std::size_t>(col)]))
+        if (Edit(column, column.places[r], edit))
             Changed(col, row);
     }
 
-    void EditColumn(int col, const std::function<bool(std::string&)>& edit) {
-        const auto c = static_cast<std::size_t>(col);
-        const std::size_t stored = std::min(cells_.size(), static_cast<std::size_t>(target_));
+    void EditColumn(int col, const std::function<bool(CellText&)>& edit) {
+        Column& column = columns_[static_cast<std::size_t>(col)];
+        const std::size_t stored =
+            std::min(column.places.size(), static_cast<std::size_t>(target_));
         for (std::size_t r = 0; r < stored; ++r) {
-            if (edit(cells_[r][c]))
+            if (Edit(column, column.places[r], edit))
                 Changed(col, static_cast<int>(r));
         }
         for (int r = static_cast<int>(stored); r < target_; ++r)
@@ -129,8 +237,10 @@ public:
     }
 
     void Reserve(int rows) {
-        if (rows > 0)
-            cells_.reserve(static_cast<std::size_t>(rows));
+        if (rows > 0) {
+            for (Column& column : columns_)
+                column.places.reserve(static_cast<std::size_t>(rows));
+        }
     }
 
     void BeginBatch() { ++batches_; }
@@ -155,6 +265,47 @@ public:
     }
 
 private:
+    struct Column {
+        // A table of 100,000 rows is megabytes of places: in huge pages they
+        // cost a few page faults instead of one every 512 rows.
+        std::vector<Place, BulkAllocator<Place>> places;
+        TextStore store;
+        std::size_t live = 0; ///< the bytes of the texts the places name
+    };
+
+    // Writes a text no longer than the place's where the old one lies, and a
+    // longer one at the end of the store.
+    static void Put(Column& column, Place& place, std::string_view text) {
+        if (text.size() <= place.length) {
+            if (!text.empty())
+                std::memmove(column.store.At(place.offset), text.data(), text.size());
+            column.live -= place.length - text.size();
+            place.length = static_cast<std::uint32_t>(text.size());
+            return;
+        }
+        if (text.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("Gittertext zu lang");
+        const Place added = column.store.Add(text);
+        column.live += added.length - place.length;
+        place = added;
+    }
+
+    // Runs `edit` over a stored cell's bytes where they lie; returns whether
+    // it changed them.
+    bool Edit(Column& column, Place& place, const std::function<bool(CellText&)>& edit) {
+        char* const where = place.length == 0 ? nullptr : column.store.At(place.offset);
+        CellText text(where, place.length, spare_);
+        if (!edit(text))
+            return false;
+        if (text.data_ == where) {
+            column.live -= place.length - text.size_;
+            place.length = static_cast<std::uint32_t>(text.size_);
+        } else {
+            Put(column, place, text.Bytes());
+        }
+        return true;
+    }
+
     // Tells the view of a changed cell now, or when the batch ends.
     void Changed(int col, int row) {
         if (row >= rows_)
@@ -168,19 +319,33 @@ private:
         emit dataChanged(at, at, {Qt::DisplayRole});
     }
 
+    // Drops the cells from row `rows` on. Once most of a store's bytes are
+    // texts no cell shows (cut off, rewritten longer elsewhere, or shortened),
+    // the texts kept move to a store of their own size and the old one goes.
     void CutCells(int rows) {
-        if (cells_.size() > static_cast<std::size_t>(rows))
-            cells_.resize(static_cast<std::size_t>(rows));
+        const auto kept = static_cast<std::size_t>(rows);
+        for (Column& column : columns_) {
+            if (column.places.size() > kept) {
+                for (std::size_t r = kept; r < column.places.size(); ++r)
+                    column.live -= column.places[r].length;
+                column.places.resize(kept);
+            }
+            if (column.live < column.store.Added() - column.live) {
+                TextStore packed;
+                packed.Reserve(column.live);
+                for (Place& place : column.places)
+                    place = packed.Add(column.store.View(place));
+                column.store = std::move(packed);
+            }
+        }
     }
 
     int rows_ = 1;   ///< the rows the view knows
     int target_ = 1; ///< the rows the grid has; more than rows_ only inside a batch
     int batches_ = 0;
     int dirtyFirst_ = -1, dirtyLast_ = -1;
-    // A table of 100,000 rows is megabytes of row slots: in huge pages they
-    // cost a few page faults instead of one every 64 rows.
-    using Row = std::array<std::string, StringGrid::kColumns>;
-    std::vector<Row, BulkAllocator<Row>> cells_;
+    std::array<Column, StringGrid::kColumns> columns_;
+    std::string spare_; ///< an edit's text that outgrew its place
 };
 
 StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringGridModel(this)) {
@@ -246,23 +411,23 @@ void StringGrid::SetColWidth(int col, int width) {
     setColumnWidth(col, std::max(width, 0));
 }
 
-const std::string& StringGrid::Cell(int col, int row) const {
+std::string_view StringGrid::Cell(int col, int row) const {
     return model_->Cell(col, row);
 }
 
-void StringGrid::SetCell(int col, int row, std::string text) {
+void StringGrid::SetCell(int col, int row, std::string_view text) {
     if (col < 0 || col >= kColumns || row < 0)
         BadIndex();
-    model_->SetCell(col, row, std::move(text));
+    model_->SetCell(col, row, text);
 }
 
-void StringGrid::EditCell(int col, int row, const std::function<bool(std::string&)>& edit) {
+void StringGrid::EditCell(int col, int row, const std::function<bool(CellText&)>& edit) {
     if (col < 0 || col >= kColumns || row < 0)
         BadIndex();
     model_->EditCell(col, row, edit);
 }
 
-void StringGrid::EditColumn(int col, const std::function<bool(std::string&)>& edit) {
+void StringGrid::EditColumn(int col, const std::function<bool(CellText&)>& edit) {
     if (col < 0 || col >= kColumns)
         BadIndex();
     // The view hears of the changed rows once, also when `edit` throws.
