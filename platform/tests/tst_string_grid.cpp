@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -624,6 +626,48 @@ private slots:
         grid.SetCell(1, 0, bytes);
         QCOMPARE(grid.Cell(1, 0), bytes);
         QCOMPARE(grid.model()->data(grid.model()->index(0, 1)).toString(), shown);
+    }
+
+    // The grid paints its cells in a shorter way than the standard delegate;
+    // the picture must be the standard delegate's to the pixel: a selected
+    // range, the current cell with and without the focus frame, a text too
+    // long for its cell, bytes that are not UTF-8, right-to-left letters, an
+    // empty cell.
+    void paintsAsTheStandardDelegate_data() {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("the grid has the focus") << true;
+        QTest::newRow("the focus is elsewhere") << false;
+    }
+
+    void paintsAsTheStandardDelegate() {
+        QFETCH(bool, focused);
+        // The style the shorter way serves; under any other it is not taken.
+        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        QStyledItemDelegate standard;
+        Window w(12);
+        QVERIFY(QTest::qWaitForWindowActive(&w.top));
+        StringGrid* g = w.grid;
+        g->SetColWidth(0, 110);
+        g->SetCell(0, 1, "A left text far too long for a cell of this width.mp3");
+        g->SetCell(1, 2, "Caf\xE9 \xFF latin-1");
+        g->SetCell(0, 3, "");
+        g->SetCell(1, 3, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D - Caf\xC3\xA9");
+        g->SetCell(0, 4, "gjpqy \xC3\x84\xC3\x96 Tab\there");
+        g->setFocus();
+        g->SetCurrentCell(1, 2);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(g, Qt::Key_Left, Qt::ShiftModifier);
+        if (!focused)
+            w.other->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(g->hasFocus(), focused);
+        QCOMPARE(Range(g), QRect(0, 2, 2, 4));
+
+        const QImage ours = g->grab().toImage();
+        g->setItemDelegate(&standard);
+        const QImage theirs = g->grab().toImage();
+        QCOMPARE(ours, theirs);
     }
 
     void layout() {

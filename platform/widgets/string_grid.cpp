@@ -6,11 +6,16 @@
 #include "platform/widgets/display.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -71,9 +76,12 @@ public:
         return place;
     }
 
-    /// Makes the first block hold at least `bytes`.
+    /// Makes room for `bytes` more at the end (up to a limit well inside
+    /// what the offsets reach), so that texts added up to that size come
+    /// from one block.
     void Reserve(std::size_t bytes) {
-        if (blocks_.empty() && bytes > 0)
+        bytes = std::min(bytes, kMaxReserve);
+        if (bytes > free_)
             NewBlock(bytes);
     }
 
@@ -86,6 +94,7 @@ private:
     static constexpr std::size_t kFirstBlock = 4096;
     // What a 32-bit offset reaches.
     static constexpr std::size_t kMaxSlots = (std::size_t{1} << 32) / kSlot;
+    static constexpr std::size_t kMaxReserve = std::size_t{1} << 30;
 
     struct Block {
         BulkBlock memory;
@@ -115,11 +124,82 @@ private:
     std::size_t added_ = 0;
 };
 
-} // namespace
+// Paints a cell exactly as the standard delegate does under a style that
+// leaves item view cells to QCommonStyle (Fusion, the style this toolkit picks
+// without a desktop's own), but lays its text out once: the standard way lays
+// it out three times, for the text's size, for its elision and for drawing,
+// and that was most of a cell's cost. What the short way does not know goes
+// the standard way: another style, a cell with the focus frame, a text too
+// wide for its cell (elided), anything an item may carry beyond a text.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
 
-void CellText::Shorten(std::size_t size) {
-    size_ = std::min(size_, size);
-}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        if (!IsPlain(opt, style)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // As QCommonStyle's item text: inside the focus frame's margin, one
+        // unwrapped line, placed by its bounding box.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        QTextLayout layout;
+        if (!opt.text.isEmpty()) {
+            QTextOption textOption;
+            textOption.setWrapMode(QTextOption::ManualWrap);
+            textOption.setTextDirection(opt.direction);
+            textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+            layout.setTextOption(textOption);
+            layout.setFont(opt.font);
+            layout.setText(opt.text);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(textRect.width());
+            line.setPosition(QPointF(0, 0));
+            const bool oneLine = !layout.createLine().isValid();
+            layout.endLayout();
+            if (!oneLine || line.naturalTextWidth() > textRect.width()) {
+                QStyledItemDelegate::paint(painter, option, index);
+                return;
+            }
+        }
+
+        painter->save();
+        painter->setClipRect(opt.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        if (!opt.text.isEmpty()) {
+            QPalette::ColorGroup group =
+                opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+                group = QPalette::Inactive;
+            painter->setPen(opt.palette.color(
+                group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+            const QRect placed =
+                QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                    layout.boundingRect().size().toSize(), textRect);
+            layout.draw(painter, QPointF(textRect.x(), placed.top()));
+        }
+        painter->restore();
+    }
+
+private:
+    static bool IsPlain(const QStyleOptionViewItem& opt, const QStyle* style) {
+        constexpr QStyleOptionViewItem::ViewItemFeatures kBeyondText =
+            QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+            QStyleOptionViewItem::HasDecoration;
+        return style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0 &&
+               !(opt.features & kBeyondText) &&
+               !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing));
+    }
+};
+
+} // namespace
 
 void CellText::Assign(std::string_view text) {
     if (text.size() <= room_) {
@@ -133,7 +213,7 @@ void CellText::Assign(std::string_view text) {
     size_ = room_ = spare_.size();
 }
 
-// The rows shown are [0, rows_); a column's places may reach past them,
+// The rows shown are [0, rows_); the stored rows may reach past them,
 // holding texts written ahead of the row count. Inside a batch the grid may
 // hold more rows (target_) than the view has been told of (rows_), and the
 // view has not yet heard of the changed cells in [dirtyFirst_, dirtyLast_];
@@ -190,20 +270,25 @@ public:
     std::string_view Cell(int col, int row) const {
         if (col < 0 || col >= StringGrid::kColumns || row < 0)
             return {};
-        const Column& column = columns_[static_cast<std::size_t>(col)];
+        const auto c = static_cast<std::size_t>(col);
         const auto r = static_cast<std::size_t>(row);
-        return r < column.places.size() ? column.store.View(column.places[r]) : std::string_view();
+        return r < places_.size() ? columns_[c].store.View(places_[r][c]) : std::string_view();
     }
 
     void SetCell(int col, int row, std::string_view text) {
-        Column& column = columns_[static_cast<std::size_t>(col)];
+        const auto c = static_cast<std::size_t>(col);
+        Column& column = columns_[c];
         const auto r = static_cast<std::size_t>(row);
-        if (r >= column.places.size()) {
+        if (r >= places_.size()) {
             if (text.empty())
                 return;
-            column.places.resize(r + 1);
+            // A table is filled row after row: one row more, most times.
+            if (r == places_.size())
+                places_.emplace_back();
+            else
+                places_.resize(r + 1);
         }
-        Place& place = column.places[r];
+        Place& place = places_[r][c];
         if (column.store.View(place) == text)
             return;
         Put(column, place, text);
@@ -211,36 +296,44 @@ public:
     }
 
     void EditCell(int col, int row, const std::function<bool(CellText&)>& edit) {
-        Column& column = columns_[static_cast<std::size_t>(col)];
+        const auto c = static_cast<std::size_t>(col);
         const auto r = static_cast<std::size_t>(row);
-        if (r >= column.places.size()) {
+        if (r >= places_.size()) {
             // Not stored yet: SetCell decides whether the result needs a place.
             CellText text(nullptr, 0, spare_);
             if (edit(text))
                 SetCell(col, row, text.Bytes());
             return;
         }
-        if (Edit(column, column.places[r], edit))
+        if (Edit(columns_[c], places_[r][c], edit))
             Changed(col, row);
     }
 
     void EditColumn(int col, const std::function<bool(CellText&)>& edit) {
-        Column& column = columns_[static_cast<std::size_t>(col)];
-        const std::size_t stored =
-            std::min(column.places.size(), static_cast<std::size_t>(target_));
+        const auto c = static_cast<std::size_t>(col);
+        Column& column = columns_[c];
+        const std::size_t stored = std::min(places_.size(), static_cast<std::size_t>(target_));
+        // The rows changed are noted once, as a range: a column of 100,000
+        // cells would otherwise spend a fifth of its cut on the bookkeeping.
+        int first = -1, last = -1;
         for (std::size_t r = 0; r < stored; ++r) {
-            if (Edit(column, column.places[r], edit))
-                Changed(col, static_cast<int>(r));
+            if (Edit(column, places_[r][c], edit)) {
+                last = static_cast<int>(r);
+                if (first < 0)
+                    first = last;
+            }
         }
+        if (first >= 0)
+            ChangedRows(col, first, last);
         for (int r = static_cast<int>(stored); r < target_; ++r)
             EditCell(col, r, edit);
     }
 
-    void Reserve(int rows) {
-        if (rows > 0) {
-            for (Column& column : columns_)
-                column.places.reserve(static_cast<std::size_t>(rows));
-        }
+    void Reserve(int rows, std::size_t bytesPerColumn) {
+        if (rows > 0)
+            places_.reserve(static_cast<std::size_t>(rows));
+        for (Column& column : columns_)
+            column.store.Reserve(bytesPerColumn);
     }
 
     void BeginBatch() { ++batches_; }
@@ -266,12 +359,10 @@ public:
 
 private:
     struct Column {
-        // A table of 100,000 rows is megabytes of places: in huge pages they
-        // cost a few page faults instead of one every 512 rows.
-        std::vector<Place, BulkAllocator<Place>> places;
         TextStore store;
-        std::size_t live = 0; ///< the bytes of the texts the places name
+        std::size_t live = 0; ///< the bytes of the texts its places name
     };
+    using Row = std::array<Place, StringGrid::kColumns>;
 
     // Writes a text no longer than the place's where the old one lies, and a
     // longer one at the end of the store.
@@ -307,16 +398,19 @@ private:
     }
 
     // Tells the view of a changed cell now, or when the batch ends.
-    void Changed(int col, int row) {
-        if (row >= rows_)
-            return; // the view reads it when it hears of the row
+    void Changed(int col, int row) { ChangedRows(col, row, row); }
+
+    // The same for the cells of rows first..last in one column.
+    void ChangedRows(int col, int first, int last) {
+        last = std::min(last, rows_ - 1); // the view reads the others when it hears of them
+        if (last < first)
+            return;
         if (batches_ > 0) {
-            dirtyFirst_ = dirtyFirst_ < 0 ? row : std::min(dirtyFirst_, row);
-            dirtyLast_ = std::max(dirtyLast_, row);
+            dirtyFirst_ = dirtyFirst_ < 0 ? first : std::min(dirtyFirst_, first);
+            dirtyLast_ = std::max(dirtyLast_, last);
             return;
         }
-        const QModelIndex at = index(row, col);
-        emit dataChanged(at, at, {Qt::DisplayRole});
+        emit dataChanged(index(first, col), index(last, col), {Qt::DisplayRole});
     }
 
     // Drops the cells from row `rows` on. Once most of a store's bytes are
@@ -324,17 +418,19 @@ private:
     // the texts kept move to a store of their own size and the old one goes.
     void CutCells(int rows) {
         const auto kept = static_cast<std::size_t>(rows);
-        for (Column& column : columns_) {
-            if (column.places.size() > kept) {
-                for (std::size_t r = kept; r < column.places.size(); ++r)
-                    column.live -= column.places[r].length;
-                column.places.resize(kept);
-            }
+        for (std::size_t r = kept; r < places_.size(); ++r) {
+            for (std::size_t c = 0; c < columns_.size(); ++c)
+                columns_[c].live -= places_[r][c].length;
+        }
+        if (places_.size() > kept)
+            places_.resize(kept);
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            Column& column = columns_[c];
             if (column.live < column.store.Added() - column.live) {
                 TextStore packed;
                 packed.Reserve(column.live);
-                for (Place& place : column.places)
-                    place = packed.Add(column.store.View(place));
+                for (Row& row : places_)
+                    row[c] = packed.Add(column.store.View(row[c]));
                 column.store = std::move(packed);
             }
         }
@@ -345,11 +441,15 @@ private:
     int batches_ = 0;
     int dirtyFirst_ = -1, dirtyLast_ = -1;
     std::array<Column, StringGrid::kColumns> columns_;
+    // A table of 100,000 rows is over a megabyte of places: in huge pages
+    // they cost a page fault or two instead of one every 256 rows.
+    std::vector<Row, BulkAllocator<Row>> places_;
     std::string spare_; ///< an edit's text that outgrew its place
 };
 
 StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringGridModel(this)) {
     setModel(model_);
+    setItemDelegate(new CellDelegate(this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
@@ -435,8 +535,8 @@ void StringGrid::EditColumn(int col, const std::function<bool(CellText&)>& edit)
     model_->EditColumn(col, edit);
 }
 
-void StringGrid::ReserveRows(int rows) {
-    model_->Reserve(rows);
+void StringGrid::ReserveRows(int rows, std::size_t bytesPerColumn) {
+    model_->Reserve(rows, bytesPerColumn);
 }
 
 void StringGrid::SetCurrentCell(int col, int row) {

@@ -47,7 +47,7 @@ public:
     /// The bytes themselves, to be changed where they lie.
     std::span<char> Span() { return {data_, size_}; }
     /// Keeps the first `size` bytes; a larger size keeps them all.
-    void Shorten(std::size_t size);
+    void Shorten(std::size_t size) { size_ = size < size_ ? size : size_; }
     /// Any text in place of this one, a part of it included.
     void Assign(std::string_view text);
 
@@ -79,9 +79,10 @@ public:
     /// the new last row to it, without a click.
     void SetRowCount(int rows);
 
-    /// Makes room for `rows` rows at once, so that filling them one by one
-    /// never moves the rows already written; changes nothing shown.
-    void ReserveRows(int rows);
+    /// Makes room for `rows` rows at once, and for `bytesPerColumn` bytes of
+    /// text in each column, so that filling them one by one never moves the
+    /// rows already written nor takes memory bit by bit; changes nothing shown.
+    void ReserveRows(int rows, std::size_t bytesPerColumn = 0);
 
     int ColWidth(int col) const;
     void SetColWidth(int col, int width);
