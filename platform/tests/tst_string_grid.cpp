@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/errors.h"
 #include "platform/widgets/string_grid.h"
+#include "test_bytes.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -13,12 +14,17 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 using platform::CellText;
 using platform::StringGrid;
+using testsupport::Bytes;
+using namespace std::string_view_literals;
 
 // What the user does to the grid in one case.
 using Gesture = std::function<void(StringGrid*)>;
@@ -591,6 +597,171 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(platform::Error, grid.SetCell(0, -1, "x"));
         QVERIFY_THROWS_EXCEPTION(platform::Error, grid.SetCurrentCell(0, 4));
         QVERIFY_THROWS_EXCEPTION(platform::Error, grid.SetCurrentCell(2, 0));
+    }
+
+    // The grid's texts against a plain table of strings, through thousands
+    // of steps: writes that grow, shrink, keep or empty a cell (in place or
+    // anew), texts taken from a cell itself or another one, edits that shorten
+    // or lengthen, column edits, row counts that cut rows off (giving the
+    // store back) and bring them back, cells written ahead, texts bigger than
+    // any block, bytes of every value. Every cell must read back its bytes.
+    void textsAgainstAPlainTable() {
+        using Table = std::vector<std::array<std::string, 2>>;
+        StringGrid grid;
+        Table plain; // the rows stored, also past the row count
+        int rows = 1;
+        std::mt19937 random(22);
+        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const auto text = [&] {
+            // A few texts bigger than the largest block.
+            std::string t(pick(200) == 0 ? (std::size_t{3} << 20) + 7 : std::size_t(pick(40)), '\0');
+            for (char& b : t)
+                b = static_cast<char>(pick(256));
+            return t;
+        };
+        const auto plainCell = [&](int c, int r) -> std::string& {
+            static std::string none;
+            none.clear();
+            return r < static_cast<int>(plain.size()) ? plain[r][c] : none;
+        };
+        const auto write = [&](int c, int r, const std::string& t) {
+            if (r >= static_cast<int>(plain.size())) {
+                if (t.empty())
+                    return;
+                plain.resize(r + 1);
+            }
+            plain[r][c] = t;
+        };
+        // What an edit does to a text, for the grid's cell and the plain one.
+        const auto editOf = [&](int kind, std::string& expected) {
+            const std::string longer = text() + "+";
+            const std::size_t keep = expected.size() / 2;
+            const std::string was = expected;
+            switch (kind) {
+            case 0: expected.resize(keep); break;
+            case 1: expected += longer; break;
+            case 2: expected = expected.substr(keep); break;
+            case 3: expected = was + longer; expected.resize(was.size() / 3); break;
+            default: break;
+            }
+            return [=](CellText& cell) {
+                if (cell.Bytes() != was)
+                    return false; // shows as a mismatch below
+                switch (kind) {
+                case 0: cell.Shorten(keep); return true;
+                case 1: cell.Assign(std::string(cell.Bytes()) + longer); return true;
+                case 2: cell.Assign(cell.Bytes().substr(keep)); return true;
+                case 3: // outgrows its place, then shrinks again in the buffer
+                    cell.Assign(std::string(cell.Bytes()) + longer);
+                    cell.Assign(cell.Bytes().substr(0, was.size() / 3));
+                    return true;
+                default: return false;
+                }
+            };
+        };
+
+        for (int step = 0; step < 4000; ++step) {
+            const int c = pick(2);
+            const int r = pick(rows + 3);
+            switch (pick(10)) {
+            case 0: case 1: case 2: { // any text, also past the rows
+                const std::string t = text();
+                grid.SetCell(c, r, t);
+                write(c, r, t);
+                break;
+            }
+            case 3: { // a part of a cell's text, of this cell or another
+                const std::string_view source = grid.Cell(pick(2), pick(rows));
+                const std::string_view part =
+                    source.substr(std::min<std::size_t>(pick(3), source.size()));
+                const std::string t(part);
+                grid.SetCell(c, r, part);
+                write(c, r, t);
+                break;
+            }
+            case 4: case 5: { // an edit where the text lies
+                const int kind = pick(5);
+                std::string expected = plainCell(c, r);
+                const auto edit = editOf(kind, expected);
+                grid.EditCell(c, r, edit);
+                if (kind != 4)
+                    write(c, r, expected);
+                break;
+            }
+            case 6: { // a column edit: every shown row, those never written too
+                int seen = 0;
+                bool sawOther = false;
+                grid.EditColumn(c, [&](CellText& cell) {
+                    const int row = seen++;
+                    sawOther = sawOther || cell.Bytes() != plainCell(c, row);
+                    const bool cut = !cell.Bytes().empty() && row % 2 == 0;
+                    if (cut)
+                        cell.Shorten(cell.Bytes().size() - 1);
+                    return cut;
+                });
+                QCOMPARE(seen, rows);
+                QVERIFY(!sawOther);
+                for (int row = 0; row < rows; row += 2) {
+                    std::string& t = plainCell(c, row);
+                    if (!t.empty())
+                        t.pop_back();
+                }
+                break;
+            }
+            case 7: case 8: { // fewer rows (now and then one), or more
+                const int was = rows;
+                rows = pick(4) == 0 ? 1 : std::max(1, rows + pick(9) - 5);
+                grid.SetRowCount(rows);
+                // Only a shrink cuts off, cells written ahead included.
+                if (rows < was && static_cast<int>(plain.size()) > rows)
+                    plain.resize(rows);
+                break;
+            }
+            default:
+                rows += pick(20);
+                grid.SetRowCount(rows);
+                break;
+            }
+            QCOMPARE(grid.RowCount(), rows);
+            for (int row = 0; row < rows + 3; ++row) {
+                for (int col = 0; col < 2; ++col) {
+                    if (grid.Cell(col, row) != plainCell(col, row))
+                        QFAIL(qPrintable(QStringLiteral("step %1: cell %2,%3").arg(step).arg(col).arg(row)));
+                }
+            }
+        }
+    }
+
+    // A view of a cell's text stays valid while other cells change, also
+    // when their texts need new blocks; the cell itself rewritten, it reads
+    // the new text.
+    void viewsOutliveChangesToOtherCells() {
+        StringGrid grid;
+        grid.SetRowCount(3);
+        grid.SetCell(0, 0, "kept \xFF\x00 bytes"sv);
+        grid.SetCell(1, 1, "kept too");
+        const std::string_view left = grid.Cell(0, 0);
+        const std::string_view right = grid.Cell(1, 1);
+        const std::string big(std::size_t{3} << 20, 'x');
+        for (int r = 0; r < 2000; ++r) {
+            grid.SetCell(0, r + 1, big.substr(0, 1000 + r));
+            grid.SetCell(1, r + 2, "a longer text than before in row " + std::to_string(r));
+        }
+        grid.SetCell(0, 1, big);
+        grid.EditColumn(1, [](CellText& cell) {
+            if (cell.Bytes() == "kept too")
+                return false;
+            cell.Assign(std::string(cell.Bytes()) + " and longer");
+            return true;
+        });
+        grid.SetRowCount(5000);
+        QCOMPARE(Bytes(left), Bytes("kept \xFF\x00 bytes"sv));
+        QCOMPARE(Bytes(right), Bytes("kept too"));
+        QVERIFY(left.data() == grid.Cell(0, 0).data());
+        QCOMPARE(Bytes(grid.Cell(0, 1)), Bytes(big));
+
+        grid.SetCell(0, 0, "new");
+        QCOMPARE(Bytes(grid.Cell(0, 0)), Bytes("new"));
     }
 
     // A cell written past the row count shows once the count reaches it; a
