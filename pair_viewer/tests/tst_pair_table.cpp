@@ -15,17 +15,18 @@ using testsupport::Bytes;
 namespace {
 
 // What a caller of the build keeps: the rows in the order they came, and the
-// layout.
+// layout. The rows are views of the names, which the table keeps too.
 struct Built {
+    std::vector<std::string> names;
     std::vector<pairscope::PairRow> rows;
     pairscope::PairLayout layout;
 };
 
-Built Build(const std::vector<std::string>& names) {
-    Built built{{}, {}};
-    const std::vector<std::string_view> views(names.begin(), names.end());
+Built Build(std::vector<std::string> names) {
+    Built built{std::move(names), {}, {}};
+    const std::vector<std::string_view> views(built.names.begin(), built.names.end());
     built.layout = pairscope::BuildPairTable(
-        views, [&](pairscope::PairRow&& row) { built.rows.push_back(std::move(row)); });
+        views, [&](pairscope::PairRow&& row) { built.rows.push_back(row); });
     return built;
 }
 } // namespace
