@@ -156,8 +156,9 @@ void TForm1::BitBtn2Click() {
 }
 
 void TForm1::gitterClick() {
-    platform::Dispatch(
-[&] { Edit1->SetBytes(std::string(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow()))); });
+    platform::Dispatch([&] {
+        Edit1->SetBytes(std::string(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow())));
+    });
 }
 
 void TForm1::BitBtn3Click() {

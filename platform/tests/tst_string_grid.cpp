@@ -611,10 +611,13 @@ private slots:
         Table plain; // the rows stored, also past the row count
         int rows = 1;
         std::mt19937 random(22);
-        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const auto pick = [&](int n) {
+            return static_cast<int>(random() % static_cast<unsigned>(n));
+        };
         const auto text = [&] {
             // A few texts bigger than the largest block.
-            std::string t(pick(200) == 0 ? (std::size_t{3} << 20) + 7 : std::size_t(pick(40)), '\0');
+            std::string t(pick(200) == 0 ? (std::size_t{3} << 20) + 7 : std::size_t(pick(40)),
+                          '\0');
             for (char& b : t)
                 b = static_cast<char>(pick(256));
             return t;
@@ -638,24 +641,41 @@ private slots:
             const std::size_t keep = expected.size() / 2;
             const std::string was = expected;
             switch (kind) {
-            case 0: expected.resize(keep); break;
-            case 1: expected += longer; break;
-            case 2: expected = expected.substr(keep); break;
-            case 3: expected = was + longer; expected.resize(was.size() / 3); break;
-            default: break;
+            case 0:
+                expected.resize(keep);
+                break;
+            case 1:
+                expected += longer;
+                break;
+            case 2:
+                expected = expected.substr(keep);
+                break;
+            case 3:
+                expected = was + longer;
+                expected.resize(was.size() / 3);
+                break;
+            default:
+                break;
             }
             return [=](CellText& cell) {
                 if (cell.Bytes() != was)
                     return false; // shows as a mismatch below
                 switch (kind) {
-                case 0: cell.Shorten(keep); return true;
-                case 1: cell.Assign(std::string(cell.Bytes()) + longer); return true;
-                case 2: cell.Assign(cell.Bytes().substr(keep)); return true;
+                case 0:
+                    cell.Shorten(keep);
+                    return true;
+                case 1:
+                    cell.Assign(std::string(cell.Bytes()) + longer);
+                    return true;
+                case 2:
+                    cell.Assign(cell.Bytes().substr(keep));
+                    return true;
                 case 3: // outgrows its place, then shrinks again in the buffer
                     cell.Assign(std::string(cell.Bytes()) + longer);
                     cell.Assign(cell.Bytes().substr(0, was.size() / 3));
                     return true;
-                default: return false;
+                default:
+                    return false;
                 }
             };
         };
@@ -664,7 +684,9 @@ private slots:
             const int c = pick(2);
             const int r = pick(rows + 3);
             switch (pick(10)) {
-            case 0: case 1: case 2: { // any text, also past the rows
+            case 0:
+            case 1:
+            case 2: { // any text, also past the rows
                 const std::string t = text();
                 grid.SetCell(c, r, t);
                 write(c, r, t);
@@ -679,7 +701,8 @@ private slots:
                 write(c, r, t);
                 break;
             }
-            case 4: case 5: { // an edit where the text lies
+            case 4:
+            case 5: { // an edit where the text lies
                 const int kind = pick(5);
                 std::string expected = plainCell(c, r);
                 const auto edit = editOf(kind, expected);
@@ -708,12 +731,13 @@ private slots:
                 }
                 break;
             }
-            case 7: case 8: { // fewer rows (now and then one), or more
+            case 7:
+            case 8: { // fewer rows (now and then one), or more
                 const int was = rows;
                 rows = pick(4) == 0 ? 1 : std::max(1, rows + pick(9) - 5);
                 grid.SetRowCount(rows);
                 // Only a shrink cuts off, cells written ahead included.
-                if (rows < was && static_cast<int>(plain.size()) > rows)
+                if (rows < was && plain.size() > static_cast<std::size_t>(rows))
                     plain.resize(rows);
                 break;
             }
@@ -726,7 +750,8 @@ private slots:
             for (int row = 0; row < rows + 3; ++row) {
                 for (int col = 0; col < 2; ++col) {
                     if (grid.Cell(col, row) != plainCell(col, row))
-                        QFAIL(qPrintable(QStringLiteral("step %1: cell %2,%3").arg(step).arg(col).arg(row)));
+                        QFAIL(qPrintable(
+                            QStringLiteral("step %1: cell %2,%3").arg(step).arg(col).arg(row)));
                 }
             }
         }

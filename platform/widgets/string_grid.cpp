@@ -178,8 +178,9 @@ public:
                 opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
             if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
                 group = QPalette::Inactive;
-            painter->setPen(opt.palette.color(
-                group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected
+                                                         ? QPalette::HighlightedText
+                                                         : QPalette::Text));
             const QRect placed =
                 QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
                                     layout.boundingRect().size().toSize(), textRect);

@@ -58,8 +58,8 @@ private:
 
     char* data_;
     std::size_t size_;
-    std::size_t room_;    ///< the bytes at data_ the text may fill
-    std::string& spare_;  ///< where a text too long for its place goes
+    std::size_t room_;   ///< the bytes at data_ the text may fill
+    std::string& spare_; ///< where a text too long for its place goes
 };
 
 class StringGrid : public QTableView {
