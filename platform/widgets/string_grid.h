@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A two-column grid of byte strings over a plain vector (model/view), without
-// headers and without editing. It reports a "click" (cellClick) exactly when
+// A two-column grid of byte strings, each column's texts in one store
+// (model/view), without headers and without editing (the user's; a program
+// edits cells through SetCell, EditCell and EditColumn). It reports a "click"
+// (cellClick) exactly when
 // the user makes or moves the current cell:
 //  - the left button is released after a press on a cell (the press made that
 //    cell current, or kept it with Shift held while the range grew);
