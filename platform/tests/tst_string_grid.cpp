@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QWheelEvent>
@@ -837,12 +838,15 @@ private slots:
 
     void paintsAsTheStandardDelegate() {
         QFETCH(bool, focused);
-        // The style the shorter way serves; under any other it is not taken.
-        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        // The style the shorter way serves (under any other it is not taken),
+        // whatever the test runs under.
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QVERIFY(fusion);
         QStyledItemDelegate standard;
         Window w(12);
         QVERIFY(QTest::qWaitForWindowActive(&w.top));
         StringGrid* g = w.grid;
+        g->setStyle(fusion.get());
         g->SetColWidth(0, 110);
         g->SetCell(0, 1, "A left text far too long for a cell of this width.mp3");
         g->SetCell(1, 2, "Caf\xE9 \xFF latin-1");
