@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     bench::Settle();
     std::vector<std::string> before;
     for (int r = 0; r < grid.RowCount(); ++r)
-        before.push_back(grid.Cell(0, r));
+        before.emplace_back(grid.Cell(0, r));
     const bench::Timing timing = bench::Timed([&] { form.SpeedButton1Click(); });
     long changed = 0;
     for (int r = 0; r < grid.RowCount(); ++r)

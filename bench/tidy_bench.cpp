@@ -626,7 +626,7 @@ double CutRuleLoop(std::vector<std::string> lefts, std::size_t& changed) {
 std::vector<std::string> PairLefts(std::span<const std::string_view> names) {
     std::vector<std::string> lefts;
     pairscope::BuildPairTable(
-        names, [&](pairscope::PairRow&& row) { lefts.push_back(std::move(row.Left)); });
+        names, [&](pairscope::PairRow&& row) { lefts.emplace_back(row.Left); });
     return lefts;
 }
 

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // left part that holds it, once.
     const std::string& cut = names.front();
     for (const pairscope::PairRow& row : rows) {
-        const std::string& was = row.Left;
+        const std::string was(row.Left);
         std::string now = was;
         const bool changed = pairscope::RemoveCutText(now, cut);
         const std::size_t at = cut.empty() ? std::string::npos : was.find(cut);

@@ -13,9 +13,10 @@
 
 namespace pairscope {
 
+/// Views of the name the row was split from: no text of its own.
 struct PairRow {
-    std::string Left;  ///< before the first " - ", trimmed; may be empty
-    std::string Right; ///< after it: at most 255 bytes, then trimmed; keeps the extension
+    std::string_view Left;  ///< before the first " - ", trimmed; may be empty
+    std::string_view Right; ///< after it: at most 255 bytes, then trimmed; keeps the extension
 };
 
 /// How the window looks for a number of rows.
@@ -31,7 +32,7 @@ std::optional<PairRow> SplitPairName(std::string_view name);
 
 /// Hands `addRow` the row of each of `names` that holds " - ", one at a time
 /// and in their order (names without a separator leave no gap), for the
-/// caller to store where it keeps the table; the row is the caller's to take.
+/// caller to store where it keeps the table; the row's views lie in `names`.
 /// Gives the layout for the number of rows: none, 400 wide with the panel
 /// hidden; one or more, 713 wide with the panel shown.
 PairLayout BuildPairTable(std::span<const std::string_view> names,
@@ -41,5 +42,8 @@ PairLayout BuildPairTable(std::span<const std::string_view> names,
 /// `left`, comparing bytes exactly (so letter case matters). An empty `text`
 /// never occurs. Nothing is trimmed. Returns whether `left` changed.
 bool RemoveCutText(std::string& left, std::string_view text);
+/// The same cut over bytes where they lie (the tail moves forward); returns
+/// the length left, which is `left.size()` when nothing changed.
+std::size_t RemoveCutText(std::span<char> left, std::string_view text);
 
 } // namespace pairscope

@@ -111,15 +111,20 @@ void TForm1::vorschauClick() {
             const platform::StringGrid::Batch batch(*gitter);
             gitter->SetRowCount(0);
             const std::span<const std::string_view> names = Filelist->Items();
-            // At most one row a name.
-            gitter->ReserveRows(static_cast<int>(names.size()));
+            // At most one row a name, and in each column at most the bytes
+            // of all names.
+            std::size_t bytes = 0;
+            for (const std::string_view name : names)
+                bytes += name.size();
+            gitter->ReserveRows(static_cast<int>(names.size()), bytes);
             gitter->SetColWidth(0, kLeftColWidth);
             gitter->SetColWidth(1, kRightColWidth);
             int r = 0;
-            // The grid takes each row's texts over: a row costs its split, no copy.
+            // The parts go from the name straight into the grid's store: a
+            // row costs its split and one copy of its bytes, no string.
             layout = BuildPairTable(names, [&](PairRow&& row) {
-                gitter->SetCell(0, r, std::move(row.Left));
-                gitter->SetCell(1, r, std::move(row.Right));
+                gitter->SetCell(0, r, row.Left);
+                gitter->SetCell(1, r, row.Right);
                 ++r;
                 gitter->SetRowCount(r);
             });
@@ -169,8 +174,9 @@ void TForm1::BitBtn2Click() {
 }
 
 void TForm1::gitterClick() {
-    platform::Dispatch(
-        [&] { Edit1->SetBytes(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow())); });
+    platform::Dispatch([&] {
+        Edit1->SetBytes(std::string(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow())));
+    });
 }
 
 void TForm1::BitBtn3Click() {
@@ -182,7 +188,13 @@ void TForm1::SpeedButton1Click() {
         const std::string text = cut->Bytes();
         // Cut where the texts are stored: a table of 100,000 rows costs the
         // rule and no copy of a text.
-        gitter->EditColumn(0, [&](std::string& left) { return RemoveCutText(left, text); });
+        gitter->EditColumn(0, [&](platform::CellText& left) {
+            const std::size_t length = RemoveCutText(left.Span(), text);
+            if (length == left.Bytes().size())
+                return false;
+            left.Shorten(length);
+            return true;
+        });
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,17 +15,18 @@ using testsupport::Bytes;
 namespace {
 
 // What a caller of the build keeps: the rows in the order they came, and the
-// layout.
+// layout. The rows are views of the names, which the table keeps too.
 struct Built {
+    std::vector<std::string> names;
     std::vector<pairscope::PairRow> rows;
     pairscope::PairLayout layout;
 };
 
-Built Build(const std::vector<std::string>& names) {
-    Built built{{}, {}};
-    const std::vector<std::string_view> views(names.begin(), names.end());
+Built Build(std::vector<std::string> names) {
+    Built built{std::move(names), {}, {}};
+    const std::vector<std::string_view> views(built.names.begin(), built.names.end());
     built.layout = pairscope::BuildPairTable(
-        views, [&](pairscope::PairRow&& row) { built.rows.push_back(std::move(row)); });
+        views, [&](pairscope::PairRow&& row) { built.rows.push_back(row); });
     return built;
 }
 } // namespace
@@ -169,6 +171,13 @@ private slots:
         QCOMPARE(Bytes(cell), Bytes(afterOne));
         QCOMPARE(pairscope::RemoveCutText(cell, cut), afterTwo != afterOne);
         QCOMPARE(Bytes(cell), Bytes(afterTwo));
+
+        // The same over bytes where they lie, as the grid keeps them.
+        std::string bytes = left;
+        std::size_t length = pairscope::RemoveCutText(std::span<char>(bytes), cut);
+        QCOMPARE(Bytes(std::string_view(bytes.data(), length)), Bytes(afterOne));
+        length = pairscope::RemoveCutText(std::span<char>(bytes.data(), length), cut);
+        QCOMPARE(Bytes(std::string_view(bytes.data(), length)), Bytes(afterTwo));
     }
 };
 

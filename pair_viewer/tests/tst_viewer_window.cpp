@@ -135,10 +135,10 @@ QStringList StaleOnScreen(const TForm1& form, const ViewNotices& notices, const 
     for (int r = 0; r < static_cast<int>(before.size()); ++r) {
         const std::string was[] = {before[r].first, before[r].second};
         for (int c = 0; c < 2; ++c) {
-            const std::string& now = form.gitter->Cell(c, r);
+            const std::string_view now = form.gitter->Cell(c, r);
             const bool unannounced = now != was[c] && !notices.Told(c, r);
             if (unannounced ||
-                model->data(model->index(r, c)).toString() != QString::fromStdString(now))
+                model->data(model->index(r, c)).toString() != QString::fromUtf8(now))
                 stale << QStringLiteral("%1,%2").arg(c).arg(r);
         }
     }

@@ -15,14 +15,14 @@ bool IsDelimiter(char c, PathStyle style) {
 }
 } // namespace
 
-std::string Trim(std::string_view text) {
+std::string_view Trim(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && IsTrimmed(static_cast<unsigned char>(text[begin])))
         ++begin;
     while (end > begin && IsTrimmed(static_cast<unsigned char>(text[end - 1])))
         --end;
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
 
 std::size_t DirectoryPartLength(std::string_view path, PathStyle style) {

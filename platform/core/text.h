@@ -16,8 +16,9 @@ namespace platform {
 inline constexpr std::string_view kSeparator = " - ";
 
 /// Removes every leading and trailing byte 0..32; bytes above 32 and everything
-/// inside stay. A text made only of such bytes trims to "".
-std::string Trim(std::string_view text);
+/// inside stay. A text made only of such bytes trims to "". The result is a
+/// part of `text`, no copy.
+std::string_view Trim(std::string_view text);
 
 /// The non-empty pieces of `text` between `separator`s (runs of separators
 /// give no empty pieces): a path's components, a mountinfo line's fields.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/errors.h"
 #include "platform/widgets/string_grid.h"
+#include "test_bytes.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -8,14 +9,23 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
+using platform::CellText;
 using platform::StringGrid;
+using testsupport::Bytes;
+using namespace std::string_view_literals;
 
 // What the user does to the grid in one case.
 using Gesture = std::function<void(StringGrid*)>;
@@ -210,7 +220,7 @@ QStringList State(const StringGrid& g) {
             state << QStringLiteral("%1,%2: %3 / %4")
                          .arg(c)
                          .arg(r)
-                         .arg(QString::fromStdString(g.Cell(c, r)))
+                         .arg(QString::fromUtf8(g.Cell(c, r)))
                          .arg(g.model()->data(g.model()->index(r, c)).toString());
         }
     }
@@ -590,6 +600,196 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(platform::Error, grid.SetCurrentCell(2, 0));
     }
 
+    // The grid's texts against a plain table of strings, through thousands
+    // of steps: writes that grow, shrink, keep or empty a cell (in place or
+    // anew), texts taken from a cell itself or another one, edits that shorten
+    // or lengthen, column edits, row counts that cut rows off (giving the
+    // store back) and bring them back, cells written ahead, texts bigger than
+    // any block, bytes of every value. Every cell must read back its bytes.
+    void textsAgainstAPlainTable() {
+        using Table = std::vector<std::array<std::string, 2>>;
+        StringGrid grid;
+        Table plain; // the rows stored, also past the row count
+        int rows = 1;
+        std::mt19937 random(22);
+        const auto pick = [&](int n) {
+            return static_cast<int>(random() % static_cast<unsigned>(n));
+        };
+        const auto text = [&] {
+            // A few texts bigger than the largest block.
+            std::string t(pick(200) == 0 ? (std::size_t{3} << 20) + 7 : std::size_t(pick(40)),
+                          '\0');
+            for (char& b : t)
+                b = static_cast<char>(pick(256));
+            return t;
+        };
+        const auto plainCell = [&](int c, int r) -> std::string& {
+            static std::string none;
+            none.clear();
+            return r < static_cast<int>(plain.size()) ? plain[r][c] : none;
+        };
+        const auto write = [&](int c, int r, const std::string& t) {
+            if (r >= static_cast<int>(plain.size())) {
+                if (t.empty())
+                    return;
+                plain.resize(r + 1);
+            }
+            plain[r][c] = t;
+        };
+        // What an edit does to a text, for the grid's cell and the plain one.
+        const auto editOf = [&](int kind, std::string& expected) {
+            const std::string longer = text() + "+";
+            const std::size_t keep = expected.size() / 2;
+            const std::string was = expected;
+            switch (kind) {
+            case 0:
+                expected.resize(keep);
+                break;
+            case 1:
+                expected += longer;
+                break;
+            case 2:
+                expected = expected.substr(keep);
+                break;
+            case 3:
+                expected = was + longer;
+                expected.resize(was.size() / 3);
+                break;
+            default:
+                break;
+            }
+            return [=](CellText& cell) {
+                if (cell.Bytes() != was)
+                    return false; // shows as a mismatch below
+                switch (kind) {
+                case 0:
+                    cell.Shorten(keep);
+                    return true;
+                case 1:
+                    cell.Assign(std::string(cell.Bytes()) + longer);
+                    return true;
+                case 2:
+                    cell.Assign(cell.Bytes().substr(keep));
+                    return true;
+                case 3: // outgrows its place, then shrinks again in the buffer
+                    cell.Assign(std::string(cell.Bytes()) + longer);
+                    cell.Assign(cell.Bytes().substr(0, was.size() / 3));
+                    return true;
+                default:
+                    return false;
+                }
+            };
+        };
+
+        for (int step = 0; step < 4000; ++step) {
+            const int c = pick(2);
+            const int r = pick(rows + 3);
+            switch (pick(10)) {
+            case 0:
+            case 1:
+            case 2: { // any text, also past the rows
+                const std::string t = text();
+                grid.SetCell(c, r, t);
+                write(c, r, t);
+                break;
+            }
+            case 3: { // a part of a cell's text, of this cell or another
+                const std::string_view source = grid.Cell(pick(2), pick(rows));
+                const std::string_view part =
+                    source.substr(std::min<std::size_t>(pick(3), source.size()));
+                const std::string t(part);
+                grid.SetCell(c, r, part);
+                write(c, r, t);
+                break;
+            }
+            case 4:
+            case 5: { // an edit where the text lies
+                const int kind = pick(5);
+                std::string expected = plainCell(c, r);
+                const auto edit = editOf(kind, expected);
+                grid.EditCell(c, r, edit);
+                if (kind != 4)
+                    write(c, r, expected);
+                break;
+            }
+            case 6: { // a column edit: every shown row, those never written too
+                int seen = 0;
+                bool sawOther = false;
+                grid.EditColumn(c, [&](CellText& cell) {
+                    const int row = seen++;
+                    sawOther = sawOther || cell.Bytes() != plainCell(c, row);
+                    const bool cut = !cell.Bytes().empty() && row % 2 == 0;
+                    if (cut)
+                        cell.Shorten(cell.Bytes().size() - 1);
+                    return cut;
+                });
+                QCOMPARE(seen, rows);
+                QVERIFY(!sawOther);
+                for (int row = 0; row < rows; row += 2) {
+                    std::string& t = plainCell(c, row);
+                    if (!t.empty())
+                        t.pop_back();
+                }
+                break;
+            }
+            case 7:
+            case 8: { // fewer rows (now and then one), or more
+                const int was = rows;
+                rows = pick(4) == 0 ? 1 : std::max(1, rows + pick(9) - 5);
+                grid.SetRowCount(rows);
+                // Only a shrink cuts off, cells written ahead included.
+                if (rows < was && plain.size() > static_cast<std::size_t>(rows))
+                    plain.resize(rows);
+                break;
+            }
+            default:
+                rows += pick(20);
+                grid.SetRowCount(rows);
+                break;
+            }
+            QCOMPARE(grid.RowCount(), rows);
+            for (int row = 0; row < rows + 3; ++row) {
+                for (int col = 0; col < 2; ++col) {
+                    if (grid.Cell(col, row) != plainCell(col, row))
+                        QFAIL(qPrintable(
+                            QStringLiteral("step %1: cell %2,%3").arg(step).arg(col).arg(row)));
+                }
+            }
+        }
+    }
+
+    // A view of a cell's text stays valid while other cells change, also
+    // when their texts need new blocks; the cell itself rewritten, it reads
+    // the new text.
+    void viewsOutliveChangesToOtherCells() {
+        StringGrid grid;
+        grid.SetRowCount(3);
+        grid.SetCell(0, 0, "kept \xFF\x00 bytes"sv);
+        grid.SetCell(1, 1, "kept too");
+        const std::string_view left = grid.Cell(0, 0);
+        const std::string_view right = grid.Cell(1, 1);
+        const std::string big(std::size_t{3} << 20, 'x');
+        for (int r = 0; r < 2000; ++r) {
+            grid.SetCell(0, r + 1, big.substr(0, 1000 + r));
+            grid.SetCell(1, r + 2, "a longer text than before in row " + std::to_string(r));
+        }
+        grid.SetCell(0, 1, big);
+        grid.EditColumn(1, [](CellText& cell) {
+            if (cell.Bytes() == "kept too")
+                return false;
+            cell.Assign(std::string(cell.Bytes()) + " and longer");
+            return true;
+        });
+        grid.SetRowCount(5000);
+        QCOMPARE(Bytes(left), Bytes("kept \xFF\x00 bytes"sv));
+        QCOMPARE(Bytes(right), Bytes("kept too"));
+        QVERIFY(left.data() == grid.Cell(0, 0).data());
+        QCOMPARE(Bytes(grid.Cell(0, 1)), Bytes(big));
+
+        grid.SetCell(0, 0, "new");
+        QCOMPARE(Bytes(grid.Cell(0, 0)), Bytes("new"));
+    }
+
     // A cell written past the row count shows once the count reaches it; a
     // shrink in between cuts it off.
     void cellsWrittenAhead() {
@@ -623,6 +823,51 @@ private slots:
         grid.SetCell(1, 0, bytes);
         QCOMPARE(grid.Cell(1, 0), bytes);
         QCOMPARE(grid.model()->data(grid.model()->index(0, 1)).toString(), shown);
+    }
+
+    // The grid paints its cells in a shorter way than the standard delegate;
+    // the picture must be the standard delegate's to the pixel: a selected
+    // range, the current cell with and without the focus frame, a text too
+    // long for its cell, bytes that are not UTF-8, right-to-left letters, an
+    // empty cell.
+    void paintsAsTheStandardDelegate_data() {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("the grid has the focus") << true;
+        QTest::newRow("the focus is elsewhere") << false;
+    }
+
+    void paintsAsTheStandardDelegate() {
+        QFETCH(bool, focused);
+        // The style the shorter way serves (under any other it is not taken),
+        // whatever the test runs under.
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QVERIFY(fusion);
+        QStyledItemDelegate standard;
+        Window w(12);
+        QVERIFY(QTest::qWaitForWindowActive(&w.top));
+        StringGrid* g = w.grid;
+        g->setStyle(fusion.get());
+        g->SetColWidth(0, 110);
+        g->SetCell(0, 1, "A left text far too long for a cell of this width.mp3");
+        g->SetCell(1, 2, "Caf\xE9 \xFF latin-1");
+        g->SetCell(0, 3, "");
+        g->SetCell(1, 3, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D - Caf\xC3\xA9");
+        g->SetCell(0, 4, "gjpqy \xC3\x84\xC3\x96 Tab\there");
+        g->setFocus();
+        g->SetCurrentCell(1, 2);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(g, Qt::Key_Left, Qt::ShiftModifier);
+        if (!focused)
+            w.other->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(g->hasFocus(), focused);
+        QCOMPARE(Range(g), QRect(0, 2, 2, 4));
+
+        const QImage ours = g->grab().toImage();
+        g->setItemDelegate(&standard);
+        const QImage theirs = g->grab().toImage();
+        QCOMPARE(ours, theirs);
     }
 
     void layout() {
@@ -682,26 +927,26 @@ private slots:
         QTest::newRow("rewrite some cells of a column")
             << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {
                    for (int r = 0; r < g.RowCount(); r += 2)
-                       g.SetCell(0, r, g.Cell(0, r) + " cut");
+                       g.SetCell(0, r, std::string(g.Cell(0, r)) + " cut");
                    g.SetCell(0, 1, "");
                });
         QTest::newRow("cut cells where they are stored")
             << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {
                    for (int r = 0; r < g.RowCount(); ++r)
-                       g.EditCell(0, r, [](std::string& text) {
-                           text.erase(0, 1);
+                       g.EditCell(0, r, [](CellText& text) {
+                           text.Assign(text.Bytes().substr(1));
                            return true;
                        });
-                   g.EditCell(1, 3, [](std::string&) { return false; });
+                   g.EditCell(1, 3, [](CellText&) { return false; });
                });
         QTest::newRow("cut a whole column where it is stored")
             << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {
                    g.SetRowCount(8); // rows 6 and 7 never written
                    g.SetCell(0, 9, "ahead, not shown");
-                   g.EditColumn(0, [](std::string& text) {
-                       if (text.empty() || text[0] == 'a')
+                   g.EditColumn(0, [](CellText& text) {
+                       if (text.Bytes().empty() || text.Bytes()[0] == 'a')
                            return false;
-                       text.erase(0, 1);
+                       text.Assign(text.Bytes().substr(1));
                        return true;
                    });
                });
@@ -792,20 +1037,20 @@ private slots:
         QTest::addColumn<int>("notices");
 
         const auto setTo = [](std::string text) {
-            return [text](std::string& cell) {
-                cell = text;
+            return [text](CellText& cell) {
+                cell.Assign(text);
                 return true;
             };
         };
         QTest::newRow("a shown cell changes") << Steps([](StringGrid& g) {
-            g.EditCell(0, 1, [](std::string& cell) {
-                cell += " cut";
+            g.EditCell(0, 1, [](CellText& cell) {
+                cell.Assign(std::string(cell.Bytes()) + " cut");
                 return true;
             });
         }) << Steps([](StringGrid& g) { g.SetCell(0, 1, "a1 cut"); })
                                               << 1;
         QTest::newRow("the edit reports no change")
-            << Steps([](StringGrid& g) { g.EditCell(1, 2, [](std::string&) { return false; }); })
+            << Steps([](StringGrid& g) { g.EditCell(1, 2, [](CellText&) { return false; }); })
             << Steps([](StringGrid&) {}) << 0;
         QTest::newRow("a shown cell never written")
             << Steps([=](StringGrid& g) { g.EditCell(1, 4, setTo("new")); })
@@ -814,17 +1059,17 @@ private slots:
             << Steps([=](StringGrid& g) { g.EditCell(0, 5, setTo("")); })
             << Steps([](StringGrid& g) { g.SetCell(0, 5, ""); }) << 0;
         // Every shown row, those never written included; once told.
-        const auto plusButB2 = [](std::string& cell) {
-            if (cell == "b2")
+        const auto plusButB2 = [](CellText& cell) {
+            if (cell.Bytes() == "b2")
                 return false;
-            cell += "+";
+            cell.Assign(std::string(cell.Bytes()) + "+");
             return true;
         };
         QTest::newRow("a whole column")
             << Steps([=](StringGrid& g) { g.EditColumn(1, plusButB2); })
             << Steps([](StringGrid& g) {
                    for (int r : {0, 1, 3, 4, 5})
-                       g.SetCell(1, r, g.Cell(1, r) + "+");
+                       g.SetCell(1, r, std::string(g.Cell(1, r)) + "+");
                })
             << 1;
         QTest::newRow("a whole column, not a cell past the rows")
@@ -835,7 +1080,7 @@ private slots:
                })
             << Steps([](StringGrid& g) {
                    for (int r : {0, 1, 3, 4, 5})
-                       g.SetCell(1, r, g.Cell(1, r) + "+");
+                       g.SetCell(1, r, std::string(g.Cell(1, r)) + "+");
                    g.SetCell(1, 7, "ahead");
                    g.SetRowCount(8);
                })
@@ -873,7 +1118,7 @@ private slots:
     void editCellRefusesCellsOutsideTheColumns() {
         StringGrid grid;
         int calls = 0;
-        const auto edit = [&](std::string&) {
+        const auto edit = [&](CellText&) {
             ++calls;
             return true;
         };

@@ -6,15 +6,24 @@
 #include "platform/widgets/display.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -22,18 +31,194 @@ namespace platform {
 
 namespace {
 
-const std::string kNoText;
-
 [[noreturn]] void BadIndex() {
     throw Error("Gitterindex außerhalb des gültigen Bereichs");
 }
 
+// Where a cell's text lies in its column's store: 8 bytes a cell, where a
+// string of its own cost 32 bytes and, for most names, a heap block.
+struct Place {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+// The texts of one column back to back, in blocks that never move, so that a
+// view of a text stays valid while others are added. An offset names its
+// block through the 2 MiB slot it falls in (a block takes one slot or, for a
+// text longer than that, several), so finding a text costs two lookups and
+// no search. Blocks double from 4 KiB, so a small grid stays small, up to a
+// huge page, which comes with one page fault.
+class TextStore {
+public:
+    std::string_view View(Place place) const {
+        if (place.length == 0)
+            return {};
+        return {At(place.offset), place.length};
+    }
+
+    char* At(std::uint32_t offset) const {
+        const Block& block = blocks_[slots_[offset >> kSlotBits]];
+        return block.memory.data() + (offset - block.first);
+    }
+
+    /// Copies `text` to the end; `text` may lie in this store.
+    Place Add(std::string_view text) {
+        if (text.empty())
+            return {};
+        if (text.size() > free_)
+            NewBlock(text.size());
+        const Place place{static_cast<std::uint32_t>(end_),
+                          static_cast<std::uint32_t>(text.size())};
+        std::memcpy(At(place.offset), text.data(), text.size());
+        end_ += text.size();
+        free_ -= text.size();
+        added_ += text.size();
+        return place;
+    }
+
+    /// Makes room for `bytes` more at the end (up to a limit well inside
+    /// what the offsets reach), so that texts added up to that size come
+    /// from one block.
+    void Reserve(std::size_t bytes) {
+        bytes = std::min(bytes, kMaxReserve);
+        if (bytes > free_)
+            NewBlock(bytes);
+    }
+
+    /// The bytes of every text added, those no cell shows any longer included.
+    std::size_t Added() const { return added_; }
+
+private:
+    static constexpr unsigned kSlotBits = 21;
+    static constexpr std::size_t kSlot = std::size_t{1} << kSlotBits;
+    static constexpr std::size_t kFirstBlock = 4096;
+    // What a 32-bit offset reaches.
+    static constexpr std::size_t kMaxSlots = (std::size_t{1} << 32) / kSlot;
+    static constexpr std::size_t kMaxReserve = std::size_t{1} << 30;
+
+    struct Block {
+        BulkBlock memory;
+        std::size_t first; ///< the offset of its first byte
+    };
+
+    void NewBlock(std::size_t atLeast) {
+        std::size_t size = blocks_.empty() ? kFirstBlock : std::min(lastSize_ * 2, kSlot);
+        size = std::max(size, atLeast);
+        const std::size_t room = BulkCapacity(size);
+        const std::size_t taken = (room + kSlot - 1) / kSlot;
+        if (taken > kMaxSlots - slots_.size())
+            throw std::length_error("Gitterspalte zu lang");
+        const std::size_t first = slots_.size() * kSlot;
+        blocks_.push_back({BulkBlock(size), first});
+        slots_.insert(slots_.end(), taken, static_cast<std::uint16_t>(blocks_.size() - 1));
+        end_ = first;
+        free_ = room;
+        lastSize_ = size;
+    }
+
+    std::vector<Block> blocks_;
+    std::vector<std::uint16_t> slots_; ///< the block of each 2 MiB of offsets
+    std::size_t end_ = 0;              ///< where the next text goes
+    std::size_t free_ = 0;             ///< the bytes left in the last block
+    std::size_t lastSize_ = 0;
+    std::size_t added_ = 0;
+};
+
+// Paints a cell exactly as the standard delegate does under a style that
+// leaves item view cells to QCommonStyle (Fusion, the style this toolkit picks
+// without a desktop's own), but lays its text out once: the standard way lays
+// it out three times, for the text's size, for its elision and for drawing,
+// and that was most of a cell's cost. What the short way does not know goes
+// the standard way: another style, a cell with the focus frame, a text too
+// wide for its cell (elided), anything an item may carry beyond a text.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        if (!IsPlain(opt, style)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // As QCommonStyle's item text: inside the focus frame's margin, one
+        // unwrapped line, placed by its bounding box.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        QTextLayout layout;
+        if (!opt.text.isEmpty()) {
+            QTextOption textOption;
+            textOption.setWrapMode(QTextOption::ManualWrap);
+            textOption.setTextDirection(opt.direction);
+            textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+            layout.setTextOption(textOption);
+            layout.setFont(opt.font);
+            layout.setText(opt.text);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(textRect.width());
+            line.setPosition(QPointF(0, 0));
+            const bool oneLine = !layout.createLine().isValid();
+            layout.endLayout();
+            if (!oneLine || line.naturalTextWidth() > textRect.width()) {
+                QStyledItemDelegate::paint(painter, option, index);
+                return;
+            }
+        }
+
+        painter->save();
+        painter->setClipRect(opt.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        if (!opt.text.isEmpty()) {
+            QPalette::ColorGroup group =
+                opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+                group = QPalette::Inactive;
+            painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected
+                                                         ? QPalette::HighlightedText
+                                                         : QPalette::Text));
+            const QRect placed =
+                QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                    layout.boundingRect().size().toSize(), textRect);
+            layout.draw(painter, QPointF(textRect.x(), placed.top()));
+        }
+        painter->restore();
+    }
+
+private:
+    static bool IsPlain(const QStyleOptionViewItem& opt, const QStyle* style) {
+        constexpr QStyleOptionViewItem::ViewItemFeatures kBeyondText =
+            QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+            QStyleOptionViewItem::HasDecoration;
+        return style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0 &&
+               !(opt.features & kBeyondText) &&
+               !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing));
+    }
+};
+
 } // namespace
 
-// The rows shown are [0, rows_); cells_ may reach past them, holding texts
-// written ahead of the row count. Inside a batch the grid may hold more rows
-// (target_) than the view has been told of (rows_), and the view has not yet
-// heard of the changed cells in [dirtyFirst_, dirtyLast_]; Flush() tells it.
+void CellText::Assign(std::string_view text) {
+    if (text.size() <= room_) {
+        if (!text.empty())
+            std::memmove(data_, text.data(), text.size());
+        size_ = text.size();
+        return;
+    }
+    spare_.assign(text.data(), text.size());
+    data_ = spare_.data();
+    size_ = room_ = spare_.size();
+}
+
+// The rows shown are [0, rows_); the stored rows may reach past them,
+// holding texts written ahead of the row count. Inside a batch the grid may
+// hold more rows (target_) than the view has been told of (rows_), and the
+// view has not yet heard of the changed cells in [dirtyFirst_, dirtyLast_];
+// Flush() tells it.
 class StringGridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -83,54 +268,73 @@ public:
         }
     }
 
-    const std::string& Cell(int col, int row) const {
-        if (col < 0 || col >= StringGrid::kColumns || row < 0 ||
-            static_cast<std::size_t>(row) >= cells_.size())
-            return kNoText;
-        return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    std::string_view Cell(int col, int row) const {
+        if (col < 0 || col >= StringGrid::kColumns || row < 0)
+            return {};
+        const auto c = static_cast<std::size_t>(col);
+        const auto r = static_cast<std::size_t>(row);
+        return r < places_.size() ? columns_[c].store.View(places_[r][c]) : std::string_view();
     }
 
-    void SetCell(int col, int row, std::string text) {
+    void SetCell(int col, int row, std::string_view text) {
+        const auto c = static_cast<std::size_t>(col);
+        Column& column = columns_[c];
         const auto r = static_cast<std::size_t>(row);
-        if (r >= cells_.size()) {
+        if (r >= places_.size()) {
             if (text.empty())
                 return;
-            cells_.resize(r + 1);
+            // A table is filled row after row: one row more, most times.
+            if (r == places_.size())
+                places_.emplace_back();
+            else
+                places_.resize(r + 1);
         }
-        std::string& cell = cells_[r][static_cast<std::size_t>(col)];
-        if (cell == text)
+        Place& place = places_[r][c];
+        if (column.store.View(place) == text)
             return;
-        cell = std::move(text);
+        Put(column, place, text);
         Changed(col, row);
     }
 
-    void EditCell(int col, int row, const std::function<bool(std::string&)>& edit) {
+    void EditCell(int col, int row, const std::function<bool(CellText&)>& edit) {
+        const auto c = static_cast<std::size_t>(col);
         const auto r = static_cast<std::size_t>(row);
-        if (r >= cells_.size()) {
+        if (r >= places_.size()) {
             // Not stored yet: SetCell decides whether the result needs a place.
-            std::string text;
+            CellText text(nullptr, 0, spare_);
             if (edit(text))
-                SetCell(col, row, std::move(text));
+                SetCell(col, row, text.Bytes());
             return;
         }
-        if (edit(cells_[r][static_cast<std::size_t>(col)]))
+        if (Edit(columns_[c], places_[r][c], edit))
             Changed(col, row);
     }
 
-    void EditColumn(int col, const std::function<bool(std::string&)>& edit) {
+    void EditColumn(int col, const std::function<bool(CellText&)>& edit) {
         const auto c = static_cast<std::size_t>(col);
-        const std::size_t stored = std::min(cells_.size(), static_cast<std::size_t>(target_));
+        Column& column = columns_[c];
+        const std::size_t stored = std::min(places_.size(), static_cast<std::size_t>(target_));
+        // The rows changed are noted once, as a range: a column of 100,000
+        // cells would otherwise spend a fifth of its cut on the bookkeeping.
+        int first = -1, last = -1;
         for (std::size_t r = 0; r < stored; ++r) {
-            if (edit(cells_[r][c]))
-                Changed(col, static_cast<int>(r));
+            if (Edit(column, places_[r][c], edit)) {
+                last = static_cast<int>(r);
+                if (first < 0)
+                    first = last;
+            }
         }
+        if (first >= 0)
+            ChangedRows(col, first, last);
         for (int r = static_cast<int>(stored); r < target_; ++r)
             EditCell(col, r, edit);
     }
 
-    void Reserve(int rows) {
+    void Reserve(int rows, std::size_t bytesPerColumn) {
         if (rows > 0)
-            cells_.reserve(static_cast<std::size_t>(rows));
+            places_.reserve(static_cast<std::size_t>(rows));
+        for (Column& column : columns_)
+            column.store.Reserve(bytesPerColumn);
     }
 
     void BeginBatch() { ++batches_; }
@@ -155,36 +359,98 @@ public:
     }
 
 private:
-    // Tells the view of a changed cell now, or when the batch ends.
-    void Changed(int col, int row) {
-        if (row >= rows_)
-            return; // the view reads it when it hears of the row
-        if (batches_ > 0) {
-            dirtyFirst_ = dirtyFirst_ < 0 ? row : std::min(dirtyFirst_, row);
-            dirtyLast_ = std::max(dirtyLast_, row);
+    struct Column {
+        TextStore store;
+        std::size_t live = 0; ///< the bytes of the texts its places name
+    };
+    using Row = std::array<Place, StringGrid::kColumns>;
+
+    // Writes a text no longer than the place's where the old one lies, and a
+    // longer one at the end of the store.
+    static void Put(Column& column, Place& place, std::string_view text) {
+        if (text.size() <= place.length) {
+            if (!text.empty())
+                std::memmove(column.store.At(place.offset), text.data(), text.size());
+            column.live -= place.length - text.size();
+            place.length = static_cast<std::uint32_t>(text.size());
             return;
         }
-        const QModelIndex at = index(row, col);
-        emit dataChanged(at, at, {Qt::DisplayRole});
+        if (text.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("Gittertext zu lang");
+        const Place added = column.store.Add(text);
+        column.live += added.length - place.length;
+        place = added;
     }
 
+    // Runs `edit` over a stored cell's bytes where they lie; returns whether
+    // it changed them.
+    bool Edit(Column& column, Place& place, const std::function<bool(CellText&)>& edit) {
+        char* const where = place.length == 0 ? nullptr : column.store.At(place.offset);
+        CellText text(where, place.length, spare_);
+        if (!edit(text))
+            return false;
+        if (text.data_ == where) {
+            column.live -= place.length - text.size_;
+            place.length = static_cast<std::uint32_t>(text.size_);
+        } else {
+            Put(column, place, text.Bytes());
+        }
+        return true;
+    }
+
+    // Tells the view of a changed cell now, or when the batch ends.
+    void Changed(int col, int row) { ChangedRows(col, row, row); }
+
+    // The same for the cells of rows first..last in one column.
+    void ChangedRows(int col, int first, int last) {
+        last = std::min(last, rows_ - 1); // the view reads the others when it hears of them
+        if (last < first)
+            return;
+        if (batches_ > 0) {
+            dirtyFirst_ = dirtyFirst_ < 0 ? first : std::min(dirtyFirst_, first);
+            dirtyLast_ = std::max(dirtyLast_, last);
+            return;
+        }
+        emit dataChanged(index(first, col), index(last, col), {Qt::DisplayRole});
+    }
+
+    // Drops the cells from row `rows` on. Once most of a store's bytes are
+    // texts no cell shows (cut off, rewritten longer elsewhere, or shortened),
+    // the texts kept move to a store of their own size and the old one goes.
     void CutCells(int rows) {
-        if (cells_.size() > static_cast<std::size_t>(rows))
-            cells_.resize(static_cast<std::size_t>(rows));
+        const auto kept = static_cast<std::size_t>(rows);
+        for (std::size_t r = kept; r < places_.size(); ++r) {
+            for (std::size_t c = 0; c < columns_.size(); ++c)
+                columns_[c].live -= places_[r][c].length;
+        }
+        if (places_.size() > kept)
+            places_.resize(kept);
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            Column& column = columns_[c];
+            if (column.live < column.store.Added() - column.live) {
+                TextStore packed;
+                packed.Reserve(column.live);
+                for (Row& row : places_)
+                    row[c] = packed.Add(column.store.View(row[c]));
+                column.store = std::move(packed);
+            }
+        }
     }
 
     int rows_ = 1;   ///< the rows the view knows
     int target_ = 1; ///< the rows the grid has; more than rows_ only inside a batch
     int batches_ = 0;
     int dirtyFirst_ = -1, dirtyLast_ = -1;
-    // A table of 100,000 rows is megabytes of row slots: in huge pages they
-    // cost a few page faults instead of one every 64 rows.
-    using Row = std::array<std::string, StringGrid::kColumns>;
-    std::vector<Row, BulkAllocator<Row>> cells_;
+    std::array<Column, StringGrid::kColumns> columns_;
+    // A table of 100,000 rows is over a megabyte of places: in huge pages
+    // they cost a page fault or two instead of one every 256 rows.
+    std::vector<Row, BulkAllocator<Row>> places_;
+    std::string spare_; ///< an edit's text that outgrew its place
 };
 
 StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringGridModel(this)) {
     setModel(model_);
+    setItemDelegate(new CellDelegate(this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
@@ -246,23 +512,23 @@ void StringGrid::SetColWidth(int col, int width) {
     setColumnWidth(col, std::max(width, 0));
 }
 
-const std::string& StringGrid::Cell(int col, int row) const {
+std::string_view StringGrid::Cell(int col, int row) const {
     return model_->Cell(col, row);
 }
 
-void StringGrid::SetCell(int col, int row, std::string text) {
+void StringGrid::SetCell(int col, int row, std::string_view text) {
     if (col < 0 || col >= kColumns || row < 0)
         BadIndex();
-    model_->SetCell(col, row, std::move(text));
+    model_->SetCell(col, row, text);
 }
 
-void StringGrid::EditCell(int col, int row, const std::function<bool(std::string&)>& edit) {
+void StringGrid::EditCell(int col, int row, const std::function<bool(CellText&)>& edit) {
     if (col < 0 || col >= kColumns || row < 0)
         BadIndex();
     model_->EditCell(col, row, edit);
 }
 
-void StringGrid::EditColumn(int col, const std::function<bool(std::string&)>& edit) {
+void StringGrid::EditColumn(int col, const std::function<bool(CellText&)>& edit) {
     if (col < 0 || col >= kColumns)
         BadIndex();
     // The view hears of the changed rows once, also when `edit` throws.
@@ -270,8 +536,8 @@ void StringGrid::EditColumn(int col, const std::function<bool(std::string&)>& ed
     model_->EditColumn(col, edit);
 }
 
-void StringGrid::ReserveRows(int rows) {
-    model_->Reserve(rows);
+void StringGrid::ReserveRows(int rows, std::size_t bytesPerColumn) {
+    model_->Reserve(rows, bytesPerColumn);
 }
 
 void StringGrid::SetCurrentCell(int col, int row) {

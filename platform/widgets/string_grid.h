@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A two-column grid of byte strings over a plain vector (model/view), without
-// headers and without editing. It reports a "click" (cellClick) exactly when
+// A two-column grid of byte strings, each column's texts in one store
+// (model/view), without headers and without editing (the user's; a program
+// edits cells through SetCell, EditCell and EditColumn). It reports a "click"
+// (cellClick) exactly when
 // the user makes or moves the current cell:
 //  - the left button is released after a press on a cell (the press made that
 //    cell current, or kept it with Shift held while the range grew);
@@ -27,12 +29,40 @@
 
 #include <QTableView>
 #include <QTimer>
+#include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 class StringGridModel;
+
+/// One cell's text while an edit runs (StringGrid::EditCell, EditColumn). Its
+/// bytes lie where the grid keeps them, so that an edit that changes them or
+/// shortens the text costs no copy; a text that grows goes to a buffer the
+/// grid reuses and is written anew when the edit is done.
+class CellText {
+public:
+    std::string_view Bytes() const { return {data_, size_}; }
+    /// The bytes themselves, to be changed where they lie.
+    std::span<char> Span() { return {data_, size_}; }
+    /// Keeps the first `size` bytes; a larger size keeps them all.
+    void Shorten(std::size_t size) { size_ = size < size_ ? size : size_; }
+    /// Any text in place of this one, a part of it included.
+    void Assign(std::string_view text);
+
+private:
+    friend class StringGridModel;
+    CellText(char* data, std::size_t size, std::string& spare)
+        : data_(data), size_(size), room_(size), spare_(spare) {}
+
+    char* data_;
+    std::size_t size_;
+    std::size_t room_;   ///< the bytes at data_ the text may fill
+    std::string& spare_; ///< where a text too long for its place goes
+};
 
 class StringGrid : public QTableView {
     Q_OBJECT
@@ -51,30 +81,37 @@ public:
     /// the new last row to it, without a click.
     void SetRowCount(int rows);
 
-    /// Makes room for `rows` rows at once, so that filling them one by one
-    /// never moves the rows already written; changes nothing shown.
-    void ReserveRows(int rows);
+    /// Makes room for `rows` rows at once, and for `bytesPerColumn` bytes of
+    /// text in each column, so that filling them one by one never moves the
+    /// rows already written nor takes memory bit by bit; changes nothing shown.
+    void ReserveRows(int rows, std::size_t bytesPerColumn = 0);
 
     int ColWidth(int col) const;
     void SetColWidth(int col, int width);
 
-    /// A cell never written reads "", also one outside the grid.
-    const std::string& Cell(int col, int row) const;
+    /// A cell never written reads "", also one outside the grid. The texts of
+    /// a column lie back to back in blocks that never move, so the view stays
+    /// valid until that cell is written or edited (SetCell, EditCell,
+    /// EditColumn) or the row count goes down (which gives back the memory of
+    /// old texts and may move the texts of the rows kept); writing or editing
+    /// other cells never moves it.
+    std::string_view Cell(int col, int row) const;
     /// Any row from 0 may be written, also past RowCount(): such a cell shows
     /// once the row count grows over it (unless a shrink cut it off first).
     /// Throws platform::Error for a column outside 0..1 or a negative row.
-    /// A text handed over (std::move) is stored without a copy.
-    void SetCell(int col, int row, std::string text);
+    /// The bytes are copied: a text no longer than the cell's old one takes
+    /// its place, a longer one goes to the end of the column's texts.
+    void SetCell(int col, int row, std::string_view text);
     /// Lets `edit` change a cell's text where it is stored, so that rewriting
     /// every row costs no copy of a text into or out of the grid; `edit`
     /// returns whether it changed the text. Afterwards the grid is as if
     /// SetCell had written the edited text (a cell never written is edited as
     /// ""). Throws platform::Error for a column outside 0..1 or a negative row.
-    void EditCell(int col, int row, const std::function<bool(std::string&)>& edit);
+    void EditCell(int col, int row, const std::function<bool(CellText&)>& edit);
     /// EditCell on every row of column `col`, from the first row to the last,
     /// in one call: a column of 100,000 cells then costs its edits and one
     /// notice to the view. Throws platform::Error for a column outside 0..1.
-    void EditColumn(int col, const std::function<bool(std::string&)>& edit);
+    void EditColumn(int col, const std::function<bool(CellText&)>& edit);
 
     int CurrentCol() const { return cursor_.curCol; }
     int CurrentRow() const { return cursor_.curRow; }
