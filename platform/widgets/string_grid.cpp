@@ -449,7 +449,6 @@ private:
 };
 
 StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringGridModel(this)) {
-    setModel(model_);
     setItemDelegate(new CellDelegate(this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
@@ -462,6 +461,10 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringG
     // One fixed height for every row keeps 100,000 rows as cheap as ten.
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
+    // The model comes after the headers are hidden and sized: given it
+    // earlier, the hidden row header would first size itself from its
+    // contents, in a bold font loaded for nothing, before the window shows.
+    setModel(model_);
     setShowGrid(true);
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
