@@ -31,7 +31,9 @@ class Memo;
 /// program, further calls do nothing.
 void InstallMemoAccessibility();
 
-class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class MemoAccessible : public QAccessibleWidget,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface {
 public:
     explicit MemoAccessible(Memo* memo);
 
@@ -58,6 +60,11 @@ public:
     int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int start, int end) override;
     QString attributes(int offset, int* start, int* end) const override;
+
+    /// Changes the text as the user's edit would, an undo step of its own.
+    void deleteText(int startOffset, int endOffset) override;
+    void insertText(int offset, const QString& text) override;
+    void replaceText(int startOffset, int endOffset, const QString& text) override;
 
 private:
     /// One shown line: where it starts in the text, its characters, and
