@@ -47,9 +47,11 @@ template <class Handler> void RunAsEvent(Handler handler) {
 void ShowWithLines(Memo& memo, const QStringList& lines, QSize size = {311, 276}) {
     memo.resize(size);
     memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    // On a bare X display no window manager activates the window.
     QApplication::setActiveWindow(&memo);
-    QVERIFY(QTest::qWaitForWindowActive(&memo));
     memo.setFocus();
+    QTRY_VERIFY(memo.hasFocus());
     for (const QString& line : lines)
         memo.AppendLine(line.toStdString());
     memo.ShowNewLines();
@@ -635,9 +637,8 @@ private slots:
             memo.AppendLine("05 F\xC3\xBCnf.mp3");
             QTest::qWait(0);
         }
-        QWidget* editor = QApplication::focusWidget();
         for (int i = 0; i < 6; ++i)
-            QTest::keySequence(editor, QKeySequence::Undo);
+            QTest::keySequence(&memo, QKeySequence::Undo);
         QCOMPARE(memo.Text(), afterUndo);
     }
 
@@ -978,13 +979,11 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), after);
         QTest::keyClick(after, Qt::Key_Backtab);
-        QVERIFY(memo->isAncestorOf(QApplication::focusWidget()) ||
-                QApplication::focusWidget() == memo);
+        QCOMPARE(QApplication::focusWidget(), memo);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), before);
         QTest::keyClick(before, Qt::Key_Tab);
-        QVERIFY(memo->isAncestorOf(QApplication::focusWidget()) ||
-                QApplication::focusWidget() == memo);
+        QCOMPARE(QApplication::focusWidget(), memo);
         QCOMPARE(memo->Text(), editing ? QStringLiteral("xa") : QStringLiteral("a"));
     }
 
