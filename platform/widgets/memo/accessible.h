@@ -15,7 +15,8 @@
 // when lines are shown, removed when they are cleared, just the changed text
 // at each edit, the caret moved and the selection changed. Its members for
 // this are in accessible.cpp. The memo stays the one object that has the
-// focus, so its name and role hold through editing.
+// focus, so its name and role hold through editing. What assistive
+// technology inserts, deletes or replaces is the user's edit, undone alike.
 
 #include "platform/widgets/memo/selection.h"
 
