@@ -1219,6 +1219,8 @@ private slots:
         QTest::newRow("all selected") << "C-a" << false;
         QTest::newRow("a range further down") << "Down Down S-Down S-End" << false;
         QTest::newRow("edited, all selected") << "C-a" << true;
+        // The x a vertical move keeps is forgotten with the lines.
+        QTest::newRow("selected down from a line's end") << "End S-Down" << false;
     }
 
     void refillDropsTheSelection() {
@@ -1241,8 +1243,9 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
-        QCOMPARE(memo.Text(), QStringLiteral("!Eins.mp3\nZwei.mp3"));
+        QCOMPARE(memo.Text(), QStringLiteral("Eins.mp3\n!Zwei.mp3"));
     }
 
     // A character typed with Ctrl+Alt held (AltGr on many keyboards) is
