@@ -846,6 +846,7 @@ private slots:
         QTest::newRow("a gap before the cursor") << toDot << -6 << 2 << "Z" << "";
         QTest::newRow("cut short at the line's end") << toDot << 2 << 10 << "X" << "02 Zwei.mX";
         QTest::newRow("removing only") << toDot << -4 << 4 << "" << "";
+        QTest::newRow("a commit before the cursor") << toDot << -4 << 0 << "X" << "";
         QTest::newRow("with a selection, before it")
             << "Down Right Right Right S-Right S-Right S-Right S-Right" << -1 << 1 << "_" << "";
         QTest::newRow("with a selection, behind it")

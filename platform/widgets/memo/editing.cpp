@@ -230,11 +230,14 @@ void Memo::inputMethodEvent(QInputMethodEvent* event) {
     // one undo step with the commit.
     event->accept();
     const QString commit = MemoLineBreaks(event->commitString());
-    if (event->replacementLength() <= 0 || anchor_.line != cursor_.line) {
+    const bool replaces = event->replacementLength() > 0;
+    if ((!replaces && event->replacementStart() == 0) || anchor_.line != cursor_.line) {
         if (!commit.isEmpty())
             InsertText(commit);
         return;
     }
+    if (!replaces && commit.isEmpty())
+        return;
     const QString line = DisplayLine(cursor_.line);
     const int start = std::min(anchor_.column, cursor_.column);
     const int end = std::max(anchor_.column, cursor_.column);
