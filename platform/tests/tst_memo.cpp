@@ -47,9 +47,11 @@ template <class Handler> void RunAsEvent(Handler handler) {
 void ShowWithLines(Memo& memo, const QStringList& lines, QSize size = {311, 276}) {
     memo.resize(size);
     memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    // On a bare X display no window manager activates the window.
     QApplication::setActiveWindow(&memo);
-    QVERIFY(QTest::qWaitForWindowActive(&memo));
     memo.setFocus();
+    QTRY_VERIFY(memo.hasFocus());
     for (const QString& line : lines)
         memo.AppendLine(line.toStdString());
     memo.ShowNewLines();
@@ -125,6 +127,14 @@ QStringList UseContextMenu(Memo& memo, const QPoint& point, const QString& trigg
     QContextMenuEvent event(QContextMenuEvent::Mouse, point, memo.viewport()->mapToGlobal(point));
     QApplication::sendEvent(memo.viewport(), &event);
     return entries;
+}
+
+// The offset of `position` in `text`, lines joined by "\n".
+int OffsetIn(const QString& text, Position position) {
+    int offset = 0;
+    for (int i = 0; i < position.line; ++i)
+        offset = int(text.indexOf(QLatin1Char('\n'), offset)) + 1;
+    return offset + position.column;
 }
 
 // A QImage of what the memo's viewport shows now.
@@ -345,19 +355,25 @@ private slots:
         QCOMPARE(h->value(), h->maximum());
     }
 
-    // Keys and the wheel scroll; the cursor keeps in view.
+    // Keys and the wheel scroll; the cursor keeps in view, but for Ctrl+Up
+    // and Ctrl+Down, which scroll by a line and leave the cursor.
     void scrolling_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("cursorLine");
-        QTest::newRow("Ctrl+End goes to the last line") << "C-End" << 999;
-        QTest::newRow("Ctrl+End, Ctrl+Home back to the first") << "C-End C-Home" << 0;
-        QTest::newRow("Page down") << "PgDown" << -1; // one view further, see below
-        QTest::newRow("Down past the view") << QString("Down ").repeated(40) << 40;
+        QTest::addColumn<int>("firstLine"); // -1: any that shows the cursor
+        QTest::newRow("Ctrl+End goes to the last line") << "C-End" << 999 << -1;
+        QTest::newRow("Ctrl+End, Ctrl+Home back to the first") << "C-End C-Home" << 0 << -1;
+        QTest::newRow("Page down") << "PgDown" << -1 << -1; // one view further, see below
+        QTest::newRow("Down past the view") << QString("Down ").repeated(40) << 40 << -1;
+        QTest::newRow("Ctrl+Down scrolls") << "Down C-Down C-Down C-Down" << 1 << 3;
+        QTest::newRow("Ctrl+Up scrolls back") << "C-Down C-Down C-Up" << 0 << 1;
+        QTest::newRow("Ctrl+Up at the top") << "C-Up" << 0 << 0;
     }
 
     void scrolling() {
         QFETCH(QString, keys);
         QFETCH(int, cursorLine);
+        QFETCH(int, firstLine);
         Memo memo;
         QStringList lines;
         for (int i = 0; i < 1000; ++i)
@@ -370,7 +386,11 @@ private slots:
         const int expected = cursorLine >= 0 ? cursorLine : rows;
         QCOMPARE(memo.CursorPosition().line, expected);
         const int first = memo.FirstVisibleLine();
-        QVERIFY2(first <= expected && expected < first + rows, qPrintable(QString::number(first)));
+        if (firstLine >= 0)
+            QCOMPARE(first, firstLine);
+        else
+            QVERIFY2(first <= expected && expected < first + rows,
+                     qPrintable(QString::number(first)));
     }
 
     void wheelScrolls() {
@@ -418,6 +438,70 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), copied);
         QVERIFY(!memo.IsEditing());
         QCOMPARE(memo.Text(), Joined(kFour));
+    }
+
+    // Keys that move, select and type land where a QPlainTextEdit holding
+    // the same lines in the same font puts its cursor, and type the same
+    // text: vertical moves keep the x where they began and never stop
+    // inside a character; a side key drops a selection at its edge; a
+    // selection up from the first line or down from the last takes the
+    // rest of it; a typed line separator breaks the line.
+    void movesAsATextBox_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<Position>("start");
+        QTest::addColumn<QString>("keys");
+        const QStringList emoji = {QStringLiteral(u"\U0001F600x"), QStringLiteral("abc")};
+        const QStringList accent = {QStringLiteral(u"e\u0301x"), QStringLiteral("abc")};
+        const QStringList ragged = {QStringLiteral("abcdefgh"), QStringLiteral("ab"),
+                                    QStringLiteral("abcdefgh"), QStringLiteral("abcd")};
+        QTest::newRow("Up into a surrogate pair") << emoji << Position{1, 1} << "Up 'Z";
+        QTest::newRow("Up into a surrogate pair, Backspace")
+            << emoji << Position{1, 1} << "Up Backspace";
+        QTest::newRow("Down, Right, Up beside an accent")
+            << accent << Position{0, 0} << "Down Right Up 'Z";
+        QTest::newRow("the x outlives a short line") << ragged << Position{0, 6} << "Down Down 'Z";
+        QTest::newRow("the x outlives a short line, upwards")
+            << ragged << Position{2, 7} << "Up Up 'Z";
+        QTest::newRow("a side move forgets the x")
+            << ragged << Position{0, 6} << "Down Left Down 'Z";
+        QTest::newRow("typing forgets the x") << ragged << Position{0, 6} << "Down 'y Down 'Z";
+        QTest::newRow("Shift+Up on the first line") << ragged << Position{0, 3} << "S-Up 'Z";
+        QTest::newRow("Shift+Down on the last line") << ragged << Position{3, 1} << "S-Down 'Z";
+        QTest::newRow("Up on the first line stays")
+            << ragged << Position{0, 3} << "Up 'Z";
+        QTest::newRow("Right drops a selection at its end")
+            << ragged << Position{0, 1} << "S-Right S-Right Right 'Z";
+        QTest::newRow("Left drops a selection at its start")
+            << ragged << Position{2, 5} << "S-Up Left 'Z";
+        QTest::newRow("Right after a selection made leftwards")
+            << ragged << Position{0, 4} << "S-Left S-Left Right 'Z";
+        QTest::newRow("Ctrl+Right with a selection moves by a word")
+            << QStringList{"ab cd ef"} << Position{0, 1} << "S-Right C-Right 'Z";
+        QTest::newRow("Ctrl+Down leaves the cursor") << ragged << Position{1, 1} << "C-Down 'Z";
+        QTest::newRow("a typed line separator")
+            << ragged << Position{0, 2} << QStringLiteral(u"'\u2028 'Z");
+        QTest::newRow("a typed paragraph separator")
+            << ragged << Position{0, 2} << QStringLiteral(u"'\u2029 Up 'Z");
+    }
+
+    void movesAsATextBox() {
+        QFETCH(QStringList, lines);
+        QFETCH(Position, start);
+        QFETCH(QString, keys);
+        Memo memo;
+        ShowWithLines(memo, lines);
+        memo.SetCursorPosition(start);
+        QPlainTextEdit box;
+        box.setFont(memo.font());
+        box.setPlainText(Joined(lines));
+        QTextCursor cursor = box.textCursor();
+        cursor.setPosition(OffsetIn(Joined(lines), start));
+        box.setTextCursor(cursor);
+        Act(&box, keys);
+        Act(&memo, keys);
+        QCOMPARE(memo.Text(), box.toPlainText());
+        QCOMPARE(OffsetIn(memo.Text(), memo.CursorPosition()), box.textCursor().position());
+        QCOMPARE(OffsetIn(memo.Text(), memo.AnchorPosition()), box.textCursor().anchor());
     }
 
     void selectWithMouseAndCopyFromMenu() {
@@ -553,9 +637,8 @@ private slots:
             memo.AppendLine("05 F\xC3\xBCnf.mp3");
             QTest::qWait(0);
         }
-        QWidget* editor = QApplication::focusWidget();
         for (int i = 0; i < 6; ++i)
-            QTest::keySequence(editor, QKeySequence::Undo);
+            QTest::keySequence(&memo, QKeySequence::Undo);
         QCOMPARE(memo.Text(), afterUndo);
     }
 
@@ -745,6 +828,61 @@ private slots:
         QCOMPARE(memo.Text(), Joined(kFour));
     }
 
+    // A commit that replaces characters next to the cursor (a correction)
+    // changes what a QPlainTextEdit changes, and leaves its cursor where
+    // the box does; one undo takes it back whole. The input method knows
+    // only the cursor's line (ImSurroundingText), so a replacement stops at
+    // its end where the box would go on into the next lines.
+    void inputMethodReplaces_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("start"); // from the cursor, the selection removed
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<QString>("ownLine"); // the cursor's line where not the box's
+        const QString toDot = QStringLiteral("Down ") + QString("Right ").repeated(7);
+        QTest::newRow("the word before the cursor") << toDot << -4 << 4 << "Drei" << "";
+        QTest::newRow("around the cursor") << toDot << -2 << 4 << "XY" << "";
+        QTest::newRow("behind the cursor") << "Down Right Right Right" << 0 << 4 << "Drei" << "";
+        QTest::newRow("a gap before the cursor") << toDot << -6 << 2 << "Z" << "";
+        QTest::newRow("cut short at the line's end") << toDot << 2 << 10 << "X" << "02 Zwei.mX";
+        QTest::newRow("removing only") << toDot << -4 << 4 << "" << "";
+        QTest::newRow("a commit before the cursor") << toDot << -4 << 0 << "X" << "";
+        QTest::newRow("with a selection, before it")
+            << "Down Right Right Right S-Right S-Right S-Right S-Right" << -1 << 1 << "_" << "";
+        QTest::newRow("with a selection, behind it")
+            << "Down Right Right Right S-Right S-Right S-Right S-Right" << 1 << 3 << "M" << "";
+    }
+
+    void inputMethodReplaces() {
+        QFETCH(QString, keys);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(QString, commit);
+        QFETCH(QString, ownLine);
+        Memo memo;
+        ShowWithLines(memo, kFour);
+        QPlainTextEdit box;
+        box.setPlainText(Joined(kFour));
+        for (QWidget* target : {static_cast<QWidget*>(&memo), static_cast<QWidget*>(&box)}) {
+            Press(target, keys);
+            QInputMethodEvent event;
+            event.setCommitString(commit, start, length);
+            QApplication::sendEvent(target, &event);
+        }
+        if (!ownLine.isEmpty()) {
+            QStringList own = kFour;
+            own[1] = ownLine;
+            QCOMPARE(memo.Text(), Joined(own));
+            QCOMPARE(memo.CursorPosition(), (Position{1, 7}));
+            return;
+        }
+        QCOMPARE(memo.Text(), box.toPlainText());
+        QCOMPARE(OffsetIn(memo.Text(), memo.CursorPosition()), box.textCursor().position());
+        QCOMPARE(OffsetIn(memo.Text(), memo.AnchorPosition()), box.textCursor().anchor());
+        Press(&memo, QStringLiteral("C-z"));
+        QCOMPARE(memo.Text(), Joined(kFour));
+    }
+
     // Lines the program adds after the user's edits go below them; clearing
     // forgets the edits and what could be undone.
     void appendAndClearAfterEdits() {
@@ -842,13 +980,11 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), after);
         QTest::keyClick(after, Qt::Key_Backtab);
-        QVERIFY(memo->isAncestorOf(QApplication::focusWidget()) ||
-                QApplication::focusWidget() == memo);
+        QCOMPARE(QApplication::focusWidget(), memo);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), before);
         QTest::keyClick(before, Qt::Key_Tab);
-        QVERIFY(memo->isAncestorOf(QApplication::focusWidget()) ||
-                QApplication::focusWidget() == memo);
+        QCOMPARE(QApplication::focusWidget(), memo);
         QCOMPARE(memo->Text(), editing ? QStringLiteral("xa") : QStringLiteral("a"));
     }
 
@@ -1084,6 +1220,8 @@ private slots:
         QTest::newRow("all selected") << "C-a" << false;
         QTest::newRow("a range further down") << "Down Down S-Down S-End" << false;
         QTest::newRow("edited, all selected") << "C-a" << true;
+        // The x a vertical move keeps is forgotten with the lines.
+        QTest::newRow("selected down from a line's end") << "End S-Down" << false;
     }
 
     void refillDropsTheSelection() {
@@ -1106,8 +1244,9 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
-        QCOMPARE(memo.Text(), QStringLiteral("!Eins.mp3\nZwei.mp3"));
+        QCOMPARE(memo.Text(), QStringLiteral("Eins.mp3\n!Zwei.mp3"));
     }
 
     // A character typed with Ctrl+Alt held (AltGr on many keyboards) is

@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 #include <algorithm>
@@ -388,12 +389,19 @@ private slots:
         QTest::newRow("undo of a selection typed over")
             << "Down S-Down X" << "^z"
             << QStringList{"update 3 1 cd\n", "select 3 6", "caret 6"} << "ab\ncd\nef\ngh";
+        // The selection before and after are the same lines and columns, in
+        // texts of other lengths: other offsets.
+        QTest::newRow("undo to the same places in another text")
+            << "Ctrl+A Ctrl+V Ctrl+A" << "^z"
+            << QStringList{"update 0 10 ab\ncd\nef\ngh", "select 0 11", "caret 11"}
+            << "ab\ncd\nef\ngh";
     }
     void editEvents() {
         QFETCH(QString, before);
         QFETCH(QString, keys);
         QFETCH(QStringList, events);
         QFETCH(QString, text);
+        QGuiApplication::clipboard()->setText(QStringLiteral("w\nxyz\nu\nst"));
         Memo memo;
         ShowWithLines(memo, {"ab", "cd", "ef", "gh"});
         QAccessibleTextInterface* face = TextOf(&memo);
@@ -430,6 +438,82 @@ private slots:
             QCOMPARE(from, start);
             start += int(line.size()) + 1;
         }
+    }
+
+    // Assistive technology edits as the user does, each change an undo
+    // step, the caret behind the new text; a caret or selection it sets
+    // never lands inside a character the user sees as one.
+    void assistiveChanges_data() {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("change"); // insert, delete, replace, caret, select
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("caret");
+        const QString ab = QStringLiteral("ab\ncd");
+        QTest::newRow("insert") << ab << "insert" << 1 << 1 << "X" << "aXb\ncd" << 2 << 2;
+        QTest::newRow("insert lines") << ab << "insert" << 4 << 4 << "X\r\nY"
+                                      << "ab\ncX\nYd" << 7 << 7;
+        QTest::newRow("insert a line separator")
+            << ab << "insert" << 2 << 2 << QStringLiteral(u"\u2028X") << "ab\nX\ncd" << 4 << 4;
+        QTest::newRow("insert past the end") << ab << "insert" << 99 << 99 << "!"
+                                             << "ab\ncd!" << 6 << 6;
+        QTest::newRow("delete across a line break")
+            << ab << "delete" << 1 << 4 << "" << "ad" << 1 << 1;
+        QTest::newRow("replace") << ab << "replace" << 3 << 5 << "Z" << "ab\nZ" << 4 << 4;
+        QTest::newRow("replace, the ends swapped")
+            << ab << "replace" << 5 << 3 << "Z" << "ab\nZ" << 4 << 4;
+        const QString emoji = QStringLiteral(u"\U0001F600x");
+        const QString accent = QStringLiteral(u"e\u0301x");
+        QTest::newRow("caret inside a surrogate pair") << emoji << "caret" << 1 << 1 << ""
+                                                       << emoji << 0 << 0;
+        QTest::newRow("caret behind a surrogate pair") << emoji << "caret" << 2 << 2 << ""
+                                                       << emoji << 2 << 2;
+        QTest::newRow("caret between a letter and its accent")
+            << accent << "caret" << 1 << 1 << "" << accent << 0 << 0;
+        QTest::newRow("selection from inside a surrogate pair")
+            << emoji << "select" << 1 << 3 << "" << emoji << 0 << 3;
+        QTest::newRow("deleting inside a surrogate pair takes it whole")
+            << emoji << "delete" << 1 << 2 << "" << QStringLiteral("x") << 0 << 0;
+    }
+
+    void assistiveChanges() {
+        QFETCH(QString, lines);
+        QFETCH(QString, change);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        Memo memo;
+        ShowWithLines(memo, {});
+        memo.SetText(lines);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&memo);
+        QAccessibleEditableTextInterface* edit = face->editableTextInterface();
+        if (change != QLatin1String("caret") && change != QLatin1String("select"))
+            QVERIFY(edit != nullptr);
+        if (change == QLatin1String("insert"))
+            edit->insertText(start, text);
+        else if (change == QLatin1String("delete"))
+            edit->deleteText(start, end);
+        else if (change == QLatin1String("replace"))
+            edit->replaceText(start, end, text);
+        else if (change == QLatin1String("caret"))
+            face->textInterface()->setCursorPosition(start);
+        else
+            face->textInterface()->setSelection(0, start, end);
+        QCOMPARE(memo.Text(), result);
+        QCOMPARE(face->textInterface()->cursorPosition(), caret);
+        int from = -1;
+        int to = -1;
+        face->textInterface()->selection(0, &from, &to);
+        QCOMPARE(std::pair(from, to), anchor == caret ? std::pair(0, 0) : std::pair(anchor, caret));
+        QCOMPARE(memo.IsEditing(), result != lines);
+        memo.Undo();
+        QCOMPARE(memo.Text(), lines);
     }
 
     // After the first keystroke the focus stays on the memo, the one object

@@ -48,6 +48,8 @@ MemoAccessible::MemoAccessible(Memo* memo) : QAccessibleWidget(memo, QAccessible
 void* MemoAccessible::interface_cast(QAccessible::InterfaceType type) {
     if (type == QAccessible::TextInterface)
         return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface*>(this);
     return QAccessibleWidget::interface_cast(type);
 }
 
@@ -229,6 +231,23 @@ void MemoAccessible::scrollToSubstring(int start, int) {
         m->EnsureVisible(PositionOf(start));
 }
 
+void MemoAccessible::deleteText(int startOffset, int endOffset) {
+    replaceText(startOffset, endOffset, QString());
+}
+
+void MemoAccessible::insertText(int offset, const QString& text) {
+    replaceText(offset, offset, text);
+}
+
+// The user's change, made by assistive technology: an undo step, and the
+// cursor behind the new text, as typing leaves it.
+void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
+    Memo* m = memo();
+    const MemoPosition from = m->Clamped(PositionOf(std::min(startOffset, endOffset)));
+    const MemoPosition to = m->Clamped(PositionOf(std::max(startOffset, endOffset)));
+    m->Edit(from, to, MemoLineBreaks(text), MemoEditKind::Other);
+}
+
 QString MemoAccessible::attributes(int offset, int* start, int* end) const {
     *start = *end = offset;
     return {};
@@ -315,7 +334,7 @@ void Memo::NotifyChanged(Position at, const QString& removed, const QString& ins
     }
 }
 
-void Memo::NotifyCursor(Position anchor, Position cursor) {
+void Memo::NotifyCursor(Position anchor, Position cursor, bool edited) {
     if (!QAccessible::isActive())
         return;
     const auto offset = [this](Position p) {
@@ -323,14 +342,16 @@ void Memo::NotifyCursor(Position anchor, Position cursor) {
     };
     const int caret = offset(cursor_);
     // An empty selection that moves with the caret is no change of selection.
+    // After an edit the places before it are in another text, where equal
+    // places may be other offsets: a selection before or after it changed.
     const bool selected = anchor != cursor || anchor_ != cursor_;
-    if (selected && std::minmax(anchor, cursor) != std::minmax(anchor_, cursor_)) {
+    if (selected && (edited || std::minmax(anchor, cursor) != std::minmax(anchor_, cursor_))) {
         const int a = offset(anchor_);
         QAccessibleTextSelectionEvent event(this, std::min(a, caret), std::max(a, caret));
         event.setCursorPosition(caret);
         QAccessible::updateAccessibility(&event);
     }
-    if (cursor != cursor_) {
+    if (edited || cursor != cursor_) {
         QAccessibleTextCursorEvent event(this, caret);
         QAccessible::updateAccessibility(&event);
     }

@@ -15,7 +15,8 @@
 // when lines are shown, removed when they are cleared, just the changed text
 // at each edit, the caret moved and the selection changed. Its members for
 // this are in accessible.cpp. The memo stays the one object that has the
-// focus, so its name and role hold through editing.
+// focus, so its name and role hold through editing. What assistive
+// technology inserts, deletes or replaces is the user's edit, undone alike.
 
 #include "platform/widgets/memo/selection.h"
 
@@ -31,7 +32,9 @@ class Memo;
 /// program, further calls do nothing.
 void InstallMemoAccessibility();
 
-class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class MemoAccessible : public QAccessibleWidget,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface {
 public:
     explicit MemoAccessible(Memo* memo);
 
@@ -58,6 +61,11 @@ public:
     int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int start, int end) override;
     QString attributes(int offset, int* start, int* end) const override;
+
+    /// Changes the text as the user's edit would, an undo step of its own.
+    void deleteText(int startOffset, int endOffset) override;
+    void insertText(int offset, const QString& text) override;
+    void replaceText(int startOffset, int endOffset, const QString& text) override;
 
 private:
     /// One shown line: where it starts in the text, its characters, and

@@ -49,6 +49,7 @@ QString MemoLineBreaks(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
 }
 
@@ -85,6 +86,7 @@ void Memo::Replace(Position from, Position to, const QString& removed, const QSt
         [](const QString& a, const QString& b) { return a.size() < b.size(); });
     MeasureLine(from.line + static_cast<int>(longest - lines.cbegin()));
     anchor_ = cursor_ = MemoEndOf(from, text);
+    verticalX_ = -1;
     if (selection) {
         anchor_ = Clamped(selection->first);
         cursor_ = Clamped(selection->second);
@@ -94,7 +96,7 @@ void Memo::Replace(Position from, Position to, const QString& removed, const QSt
     RestartBlink();
     viewport()->update();
     NotifyChanged(from, removed, text);
-    NotifyCursor(anchor, cursor);
+    NotifyCursor(anchor, cursor, true);
 }
 
 void Memo::Undo() {
@@ -213,16 +215,50 @@ bool Memo::EditByKey(QKeyEvent* event) {
         c.category() != QChar::Other_PrivateUse &&
         !(c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()))
         return false;
-    Edit(std::min(anchor_, cursor_), std::max(anchor_, cursor_), text,
-         MemoEditKind::Typing);
+    // A typed line or paragraph separator breaks the line, as a pasted one
+    // does, and is a step of its own, as Return is.
+    const QString typed = MemoLineBreaks(text);
+    Edit(std::min(anchor_, cursor_), std::max(anchor_, cursor_), typed,
+         typed.contains(QLatin1Char('\n')) ? MemoEditKind::Other : MemoEditKind::Typing);
     return true;
 }
 
 void Memo::inputMethodEvent(QInputMethodEvent* event) {
     // What the input method commits is typed; its preedit text is not shown.
-    if (!event->commitString().isEmpty())
-        InsertText(event->commitString());
+    // A commit may replace characters next to the cursor (a correction): as
+    // in a text box, the selection goes first, then those characters, as
+    // one undo step with the commit.
     event->accept();
+    const QString commit = MemoLineBreaks(event->commitString());
+    const bool replaces = event->replacementLength() > 0;
+    if ((!replaces && event->replacementStart() == 0) || anchor_.line != cursor_.line) {
+        if (!commit.isEmpty())
+            InsertText(commit);
+        return;
+    }
+    if (!replaces && commit.isEmpty())
+        return;
+    const QString line = DisplayLine(cursor_.line);
+    const int start = std::min(anchor_.column, cursor_.column);
+    const int end = std::max(anchor_.column, cursor_.column);
+    QString rest = line;
+    rest.remove(start, end - start);
+    // The characters to replace, in the line without the selection, and
+    // the same places in the line as it is.
+    const int size = static_cast<int>(rest.size());
+    const int from = std::clamp(start + event->replacementStart(), 0, size);
+    const int to = std::clamp(from + event->replacementLength(), from, size);
+    const auto before = [&](int at) { return at <= start ? at : at + end - start; };
+    const int first = std::min(from, start);
+    const int last = std::max(before(to), end);
+    const QString result = rest.left(from) + commit + rest.mid(to);
+    const QString inserted = result.mid(first, result.size() - (line.size() - last) - first);
+    const int row = cursor_.line;
+    Edit({row, first}, {row, last}, inserted, MemoEditKind::Other);
+    // The edit leaves the cursor behind the commit and what stood between it
+    // and the cursor; a replacement behind the cursor leaves it where it was.
+    if (from > start)
+        SetCursorPosition({row, start});
 }
 
 QVariant Memo::inputMethodQuery(Qt::InputMethodQuery query) const {

@@ -29,6 +29,7 @@ void Memo::ClearLines() {
     redo_.clear();
     contentWidth_ = 0;
     anchor_ = cursor_ = Position{};
+    verticalX_ = -1;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     UpdateScrollBars();

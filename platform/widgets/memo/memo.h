@@ -146,6 +146,10 @@ private:
     /// Where the cursor goes from `from` by one character or word, to the
     /// right or left, across line breaks.
     Position Neighbour(Position from, bool right, bool word) const;
+    /// Where the cursor goes from the cursor by a line or a page up or down:
+    /// to the place on the target line nearest the x where vertical moves
+    /// began, as in a text box.
+    Position Vertical(int lines, bool extend);
     void MoveCursor(QKeyEvent* event);
     /// Shows the cursor and starts its blink over, while the memo has the
     /// focus and draws; without the focus no timer runs.
@@ -154,6 +158,9 @@ private:
     void PasteSelectionAt(const QPoint& point);
 
     // The selection (selection.cpp).
+    /// `position` within the shown lines, and never inside a character the
+    /// user sees as one (a pair of surrogates, a letter with its combining
+    /// marks): there it goes back to the character's start.
     Position Clamped(Position position) const;
     /// Offers the selection as the X11 primary selection, where the system
     /// has one; nothing happens without a selection.
@@ -184,7 +191,10 @@ private:
     void NotifyShown(int first);
     /// At `at`, `removed` became `inserted`.
     void NotifyChanged(Position at, const QString& removed, const QString& inserted);
-    void NotifyCursor(Position anchor, Position cursor);
+    /// The cursor and the selection moved from `anchor` and `cursor`; after
+    /// an edit (`edited`) these are places in the text before it, so the
+    /// caret is told in any case.
+    void NotifyCursor(Position anchor, Position cursor, bool edited = false);
 
     MemoLines lines_;
     MemoShownLines shownLines_{lines_}; ///< what the screen knows, edits included
@@ -200,6 +210,9 @@ private:
     QPoint tripleClickPoint_;
     Position anchor_;
     Position cursor_;
+    /// The x (in the line, in pixels) that consecutive vertical moves keep
+    /// to; below 0 when the last move was none.
+    qreal verticalX_ = -1;
     std::vector<MemoEditStep> undo_; ///< the user's changes, the last one last
     std::vector<MemoEditStep> redo_; ///< the changes undone, the last undone last
 };

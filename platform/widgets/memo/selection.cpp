@@ -6,10 +6,26 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
 namespace platform {
+
+namespace {
+
+// `column` moved back to the start of the grapheme it is inside of.
+int CaretColumn(const QString& line, int column) {
+    // Below U+0300 no character joins the one before it, and most names
+    // are made of such; the others take a look at the whole line.
+    if (column <= 0 || column >= line.size() || line.at(column).unicode() < 0x300)
+        return column;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
+    finder.setPosition(column);
+    return finder.isAtBoundary() ? column : static_cast<int>(finder.toPreviousBoundary());
+}
+
+} // namespace
 
 QString MemoTextBetween(const MemoShownLines& lines, MemoPosition from, MemoPosition to) {
     QString text;
@@ -41,6 +57,7 @@ void Memo::SelectAll() {
         return;
     const Position anchor = anchor_;
     const Position cursor = cursor_;
+    verticalX_ = -1;
     anchor_ = Position{};
     const int last = ShownCount() - 1;
     cursor_ = Position{last, static_cast<int>(DisplayLine(last).size())};
@@ -64,6 +81,7 @@ void Memo::SetCursorPosition(Position position, bool keepAnchor) {
     const Position anchor = anchor_;
     const Position cursor = cursor_;
     cursor_ = Clamped(position);
+    verticalX_ = -1;
     if (!keepAnchor)
         anchor_ = cursor_;
     EnsureCursorVisible();
@@ -76,8 +94,8 @@ Memo::Position Memo::Clamped(Position position) const {
     if (ShownCount() == 0)
         return {};
     const int line = std::clamp(position.line, 0, ShownCount() - 1);
-    const int length = static_cast<int>(DisplayLine(line).size());
-    return {line, std::clamp(position.column, 0, length)};
+    const QString text = DisplayLine(line);
+    return {line, CaretColumn(text, std::clamp(position.column, 0, static_cast<int>(text.size())))};
 }
 
 } // namespace platform

@@ -189,24 +189,49 @@ Memo::Position Memo::Neighbour(Position from, bool right, bool word) const {
                              : layout.previousCursorPosition(from.column, mode)};
 }
 
+Memo::Position Memo::Vertical(int lines, bool extend) {
+    const int last = ShownCount() - 1;
+    const int line = cursor_.line + lines;
+    // Selecting a line up from the first line, or down from the last, takes
+    // in the rest of it, as in a text box.
+    if (extend && (lines == -1 || lines == 1) && (line < 0 || line > last)) {
+        verticalX_ = -1;
+        return line < 0 ? Position{}
+                        : Position{last, static_cast<int>(DisplayLine(last).size())};
+    }
+    QTextLayout layout;
+    if (verticalX_ < 0) {
+        LayOut(layout, cursor_.line);
+        verticalX_ = layout.lineAt(0).cursorToX(cursor_.column);
+    }
+    const int target = std::clamp(line, 0, last);
+    LayOut(layout, target);
+    return {target, layout.lineAt(0).xToCursor(verticalX_)};
+}
+
 void Memo::MoveCursor(QKeyEvent* event) {
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     const bool toEdge = event->modifiers() & Qt::ControlModifier;
     Position to = cursor_;
     const int last = ShownCount() - 1;
-    switch (event->key()) {
+    const int key = event->key();
+    switch (key) {
     case Qt::Key_Up:
-        --to.line;
-        break;
     case Qt::Key_Down:
-        ++to.line;
-        break;
     case Qt::Key_PageUp:
-        to.line -= FullRowsInView();
-        break;
-    case Qt::Key_PageDown:
-        to.line += FullRowsInView();
-        break;
+    case Qt::Key_PageDown: {
+        const int rows = FullRowsInView();
+        const int lines = key == Qt::Key_Up     ? -1
+                          : key == Qt::Key_Down ? 1
+                          : key == Qt::Key_PageUp ? -rows
+                                                  : rows;
+        to = Vertical(lines, extend);
+        // The x outlives the move, for the next vertical one.
+        const qreal x = verticalX_;
+        SetCursorPosition(to, extend);
+        verticalX_ = x;
+        return;
+    }
     case Qt::Key_Home:
         to = toEdge ? Position{} : Position{to.line, 0};
         break;
@@ -216,7 +241,11 @@ void Memo::MoveCursor(QKeyEvent* event) {
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        to = Neighbour(to, event->key() == Qt::Key_Right, toEdge);
+        // A character to the side drops a selection at its start or end.
+        if (anchor_ != cursor_ && !extend && !toEdge)
+            to = key == Qt::Key_Right ? std::max(anchor_, cursor_) : std::min(anchor_, cursor_);
+        else
+            to = Neighbour(to, key == Qt::Key_Right, toEdge);
         break;
     default:
         return;
@@ -234,9 +263,18 @@ void Memo::keyPressEvent(QKeyEvent* event) {
         OfferPrimarySelection();
         return;
     }
+    const bool control = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
+        // Ctrl with Up or Down scrolls by a line and leaves the cursor.
+        if (control) {
+            verticalScrollBar()->triggerAction(event->key() == Qt::Key_Up
+                                                   ? QAbstractSlider::SliderSingleStepSub
+                                                   : QAbstractSlider::SliderSingleStepAdd);
+            return;
+        }
+        [[fallthrough]];
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Home:
