@@ -895,15 +895,25 @@ double StartSeconds(const Bench& b, const std::vector<std::string>& program,
 
 void MeasureStart(Bench& b, const PairscopeCopy& pairscope, const std::string& empty) {
     pairscope.Show(empty);
-    const int reps = std::max(b.o.reps, 11); // a start is short: more turns cost little
+    // A start is a new process each time, mapping Qt, the fonts and the
+    // display connection afresh: its spread is wide, and only many turns
+    // give a median that holds from one run of the bench to the next. A
+    // turn is short, so they cost little.
+    const int reps = std::max(b.o.reps, 41);
     const std::vector<std::string> bare{b.Bin("bench_bare_window")};
     const std::vector<std::string> labelled{b.Bin("bench_bare_window"), "--label"};
     std::vector<double> bareTimes, labelledTimes, ps, dp;
+    const std::vector<std::string> pairscopeExe{pairscope.exe};
+    const std::vector<std::string> digitpeelExe{b.Bin("digitpeel")};
+    const std::vector<std::string>* commands[] = {&bare, &labelled, &pairscopeExe, &digitpeelExe};
+    std::vector<double>* times[] = {&bareTimes, &labelledTimes, &ps, &dp};
     for (int rep = 0; rep < reps; ++rep) {
-        bareTimes.push_back(StartSeconds(b, bare, empty));
-        labelledTimes.push_back(StartSeconds(b, labelled, empty));
-        ps.push_back(StartSeconds(b, {pairscope.exe}, empty));
-        dp.push_back(StartSeconds(b, {b.Bin("digitpeel")}, empty));
+        // Each turn starts with another of the four, so that none always
+        // comes right after the same one (and finds its libraries warm).
+        for (int k = 0; k < 4; ++k) {
+            const int which = (rep + k) % 4;
+            times[which]->push_back(StartSeconds(b, *commands[which], empty));
+        }
     }
     b.table.AddTimes("pairscope: start to first window", "-", ps, "Qt window with one label",
                      labelledTimes, 1.1);
