@@ -263,15 +263,22 @@ public:
                 if (n <= kLargeFolder)
                     continue;
                 const double growth = cost / large->second;
-                char program[64], reference[64];
-                std::snprintf(program, sizeof program, "%.3f µs/file", cost * 1e6);
-                std::snprintf(reference, sizeof reference, "at %s: %.3f µs/file",
-                              Grouped(kLargeFolder).c_str(), large->second * 1e6);
+                const auto [program, reference] = PerFileCells(cost, large->second);
                 Add({"growth " + what, what + ": cost per file", Grouped(n), program, reference,
                      Ratio(growth), "≤ " + Ratio(goal), growth > goal});
                 AddReferenceGrowth(what, n);
             }
         }
+    }
+
+    /// The two cells of a growth row: the cost per file on the bigger folder,
+    /// and on the large one.
+    static std::pair<std::string, std::string> PerFileCells(double cost, double largeCost) {
+        char program[64], reference[64];
+        std::snprintf(program, sizeof program, "%.3f µs/file", cost * 1e6);
+        std::snprintf(reference, sizeof reference, "at %s: %.3f µs/file",
+                      Grouped(kLargeFolder).c_str(), largeCost * 1e6);
+        return {program, reference};
     }
 
     void AddReferenceGrowth(const std::string& what, std::size_t n) {
@@ -283,10 +290,7 @@ public:
         const auto big = sizes.find(n);
         if (large == sizes.end() || big == sizes.end())
             return;
-        char program[64], reference[64];
-        std::snprintf(program, sizeof program, "%.3f µs/file", big->second * 1e6);
-        std::snprintf(reference, sizeof reference, "at %s: %.3f µs/file",
-                      Grouped(kLargeFolder).c_str(), large->second * 1e6);
+        const auto [program, reference] = PerFileCells(big->second, large->second);
         Add({"growth " + what, name + " (reference of " + what + "): cost per file", Grouped(n),
              program, reference, Ratio(big->second / large->second), "", false});
     }

@@ -40,9 +40,7 @@ void ExpectFolder(const platform::OpenFolder& dir, const platform::FolderId& lis
 
 } // namespace
 
-using digitpeel::IsConversionError;
 using digitpeel::kConversionError;
-using digitpeel::StripLeadingNumber;
 using digitpeel::StrippedPart;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
@@ -112,15 +110,17 @@ void TForm1::Button2Click() {
         std::string stripped;
         std::string line;
         for (const std::string_view name : names) {
-            stripped.assign(name);
-            stripped = StripLeadingNumber(std::move(stripped));
+            // The part the rule keeps, where the list keeps the name: the
+            // whole name when nothing is stripped, empty when nothing would
+            // be left.
+            const std::string_view kept = StrippedPart(name);
             oldPath.resize(base);
             oldPath += name;
-            if (stripped == name) {
+            if (kept.size() == name.size()) {
                 Memo->AppendLine(oldPath);
                 continue;
             }
-            if (IsConversionError(stripped, name)) {
+            if (kept.empty()) {
                 // The error text makes a valid name, but a file named after
                 // an error helps nobody: it keeps its own.
                 line.assign(kConversionError);
@@ -130,6 +130,7 @@ void TForm1::Button2Click() {
             }
             if (followsPaths)
                 ExpectFolder(dir, listed);
+            stripped.assign(kept);
             newPath.resize(base);
             newPath += stripped;
             from.assign(name);

@@ -283,11 +283,7 @@ public:
         if (r >= places_.size()) {
             if (text.empty())
                 return;
-            // A table is filled row after row: one row more, most times.
-            if (r == places_.size())
-                places_.emplace_back();
-            else
-                places_.resize(r + 1);
+            places_.resize(r + 1);
         }
         Place& place = places_[r][c];
         if (column.store.View(place) == text)

@@ -20,7 +20,6 @@
 #include <fuse.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>

@@ -128,7 +128,8 @@ MemoAccessible::Line MemoAccessible::LineAt(int offset) const {
     if (count == 0)
         return {};
     const int line = m->offsets_.LineAt(m->shownLines_, count, offset);
-    return {m->offsets_.LineStart(m->shownLines_, line), m->DisplayLine(line), line == count - 1};
+    return {m->offsets_.LineStart(m->shownLines_, line), m->DisplayLine(line), line == count - 1,
+            line};
 }
 
 std::pair<int, int> MemoAccessible::Span(int offset, QAccessible::TextBoundaryType type) const {
@@ -197,7 +198,7 @@ QRect MemoAccessible::characterRect(int offset) const {
     if (m->ShownCount() == 0)
         return {};
     const Line line = LineAt(offset);
-    const int row = m->offsets_.LineAt(m->shownLines_, m->ShownCount(), offset);
+    const int row = line.row;
     QTextLayout layout;
     m->LayOut(layout, row);
     const QTextLine text = layout.lineAt(0);
@@ -264,10 +265,13 @@ std::pair<int, int> MemoAccessible::Range() const {
 }
 
 int MemoAccessible::OffsetOf(MemoPosition position) const {
-    const Memo* m = memo();
-    if (m->ShownCount() == 0)
+    return memo()->OffsetOf(position);
+}
+
+int Memo::OffsetOf(Position position) const {
+    if (ShownCount() == 0)
         return 0;
-    return m->offsets_.LineStart(m->shownLines_, position.line) + position.column;
+    return offsets_.LineStart(shownLines_, position.line) + position.column;
 }
 
 MemoPosition MemoAccessible::PositionOf(int offset) const {
@@ -312,7 +316,7 @@ void Memo::NotifyShown(int first) {
         added += line;
     }
     QAccessibleTextInsertEvent event(this, at, added);
-    event.setCursorPosition(offsets_.LineStart(shownLines_, cursor_.line) + cursor_.column);
+    event.setCursorPosition(OffsetOf(cursor_));
     QAccessible::updateAccessibility(&event);
 }
 
@@ -321,7 +325,7 @@ void Memo::NotifyChanged(Position at, const QString& removed, const QString& ins
         return;
     // Only what changed: a screen reader says the typed character, not the
     // text around it.
-    const int offset = offsets_.LineStart(shownLines_, at.line) + at.column;
+    const int offset = OffsetOf(at);
     if (removed.isEmpty()) {
         QAccessibleTextInsertEvent event(this, offset, inserted);
         QAccessible::updateAccessibility(&event);
@@ -337,16 +341,13 @@ void Memo::NotifyChanged(Position at, const QString& removed, const QString& ins
 void Memo::NotifyCursor(Position anchor, Position cursor, bool edited) {
     if (!QAccessible::isActive())
         return;
-    const auto offset = [this](Position p) {
-        return ShownCount() == 0 ? 0 : offsets_.LineStart(shownLines_, p.line) + p.column;
-    };
-    const int caret = offset(cursor_);
+    const int caret = OffsetOf(cursor_);
     // An empty selection that moves with the caret is no change of selection.
     // After an edit the places before it are in another text, where equal
     // places may be other offsets: a selection before or after it changed.
     const bool selected = anchor != cursor || anchor_ != cursor_;
     if (selected && (edited || std::minmax(anchor, cursor) != std::minmax(anchor_, cursor_))) {
-        const int a = offset(anchor_);
+        const int a = OffsetOf(anchor_);
         QAccessibleTextSelectionEvent event(this, std::min(a, caret), std::max(a, caret));
         event.setCursorPosition(caret);
         QAccessible::updateAccessibility(&event);

@@ -74,6 +74,7 @@ private:
         int start = 0;
         QString text;
         bool last = true;
+        int row = 0; ///< its index among the shown lines
     };
 
     Memo* memo() const;

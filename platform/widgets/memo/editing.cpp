@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextLayout>
-#include <QtMath>
 
 #include <algorithm>
 #include <utility>
@@ -180,7 +179,7 @@ bool Memo::EditByKey(QKeyEvent* event) {
                 line.at(to.column - 1).isHighSurrogate())
                 --to.column;
         } else if (to.line > 0) {
-            to = {to.line - 1, static_cast<int>(DisplayLine(to.line - 1).size())};
+            to = LineEnd(to.line - 1);
         }
         DeleteTo(to, to.line == cursor_.line ? MemoEditKind::DeleteBack : MemoEditKind::Other);
         return true;

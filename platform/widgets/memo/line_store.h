@@ -25,7 +25,6 @@ public:
     void Reserve(std::size_t count) { lines_.reserve(count); }
 
     std::size_t Size() const { return lines_.size(); }
-    bool Empty() const { return lines_.empty(); }
     /// Valid until the next Clear.
     std::string_view operator[](std::size_t index) const { return lines_[index]; }
     /// As operator[], but throws std::out_of_range for a bad index.

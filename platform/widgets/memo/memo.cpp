@@ -68,11 +68,7 @@ void Memo::ShowNewLines() {
         undo_.clear();
         redo_.clear();
     }
-    // The widest line is nearly always the one with the most bytes or the
-    // one that may show the most characters; the lines that prove wider
-    // still correct the width as they come into view.
-    MeasureLine(shownLines_.RowOf(lines_.Longest()));
-    MeasureLine(shownLines_.RowOf(lines_.Widest()));
+    MeasureLikelyWidest();
     UpdateScrollBars();
     viewport()->update();
     NotifyShown(first);

@@ -133,12 +133,22 @@ private:
 
     int ShownCount() const { return shownLines_.Count(); }
     QString DisplayLine(int index) const { return shownLines_.Display(index); }
+    /// The place after the last character of line `line`.
+    Position LineEnd(int line) const {
+        return {line, static_cast<int>(DisplayLine(line).size())};
+    }
+    /// Where `position` lies in the whole text, lines joined by one break
+    /// each (accessible.cpp).
+    int OffsetOf(Position position) const;
 
     // The view (view.cpp).
     int FullRowsInView() const;
     void LayOut(QTextLayout& layout, int index) const;
     Position PositionAt(const QPoint& point) const;
     void MeasureLine(int index);
+    /// Measures the lines likely the widest: the one with the most bytes and
+    /// the one that may show the most characters.
+    void MeasureLikelyWidest();
     void UpdateScrollBars();
     void EnsureCursorVisible() { EnsureVisible(cursor_); }
     /// Scrolls as little as makes `position` visible.

@@ -60,7 +60,7 @@ void Memo::SelectAll() {
     verticalX_ = -1;
     anchor_ = Position{};
     const int last = ShownCount() - 1;
-    cursor_ = Position{last, static_cast<int>(DisplayLine(last).size())};
+    cursor_ = LineEnd(last);
     viewport()->update();
     NotifyCursor(anchor, cursor);
 }

@@ -79,6 +79,13 @@ void Memo::MeasureLine(int index) {
     contentWidth_ = std::max(contentWidth_, qCeil(layout.lineAt(0).naturalTextWidth()));
 }
 
+void Memo::MeasureLikelyWidest() {
+    // The widest line is nearly always one of these two; the lines that prove
+    // wider still correct the width as they come into view.
+    MeasureLine(shownLines_.RowOf(lines_.Longest()));
+    MeasureLine(shownLines_.RowOf(lines_.Widest()));
+}
+
 void Memo::UpdateScrollBars() {
     const int rows = FullRowsInView();
     QScrollBar* vertical = verticalScrollBar();
@@ -180,7 +187,7 @@ Memo::Position Memo::Neighbour(Position from, bool right, bool word) const {
         return from.line < ShownCount() - 1 ? Position{from.line + 1, 0} : from;
     if (!right && from.column == 0)
         return from.line > 0
-                   ? Position{from.line - 1, static_cast<int>(DisplayLine(from.line - 1).size())}
+                   ? LineEnd(from.line - 1)
                    : from;
     QTextLayout layout;
     LayOut(layout, from.line);
@@ -197,7 +204,7 @@ Memo::Position Memo::Vertical(int lines, bool extend) {
     if (extend && (lines == -1 || lines == 1) && (line < 0 || line > last)) {
         verticalX_ = -1;
         return line < 0 ? Position{}
-                        : Position{last, static_cast<int>(DisplayLine(last).size())};
+                        : LineEnd(last);
     }
     QTextLayout layout;
     if (verticalX_ < 0) {
@@ -236,8 +243,8 @@ void Memo::MoveCursor(QKeyEvent* event) {
         to = toEdge ? Position{} : Position{to.line, 0};
         break;
     case Qt::Key_End:
-        to = toEdge ? Position{last, static_cast<int>(DisplayLine(last).size())}
-                    : Position{to.line, static_cast<int>(DisplayLine(to.line).size())};
+        to = toEdge ? LineEnd(last)
+                    : LineEnd(to.line);
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -314,7 +321,7 @@ void Memo::mousePressEvent(QMouseEvent* event) {
         const int line = cursor_.line;
         SetCursorPosition({line, 0});
         const bool last = line == ShownCount() - 1;
-        SetCursorPosition(last ? Position{line, static_cast<int>(DisplayLine(line).size())}
+        SetCursorPosition(last ? LineEnd(line)
                                : Position{line + 1, 0},
                           true);
         return;
@@ -475,8 +482,7 @@ void Memo::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         lineHeight_ = 0;
         contentWidth_ = 0;
-        MeasureLine(shownLines_.RowOf(lines_.Longest()));
-        MeasureLine(shownLines_.RowOf(lines_.Widest()));
+        MeasureLikelyWidest();
         UpdateScrollBars();
         viewport()->update();
     }
