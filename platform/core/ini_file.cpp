@@ -276,8 +276,9 @@ bool WriteProtected(const std::string& path, const struct stat& st) {
 }
 
 /// Creates a new file beside `target` that nobody else can have opened:
-/// O_EXCL refuses an existing name, a planted link included.
-int CreateTemporary(const std::string& target, mode_t mode, std::string& name) {
+/// O_EXCL refuses an existing name, a planted link included. Only we may read
+/// it until its mode is set.
+int CreateTemporary(const std::string& target, std::string& name) {
     static std::atomic<unsigned> counter{0};
     const std::size_t folderLength = DirectoryPartLength(target, PathStyle::Posix);
     // Room for the suffix within the 255 bytes a name may have.
@@ -295,7 +296,7 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& name) {
             seed /= 36;
         }
         name = base + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -327,7 +328,7 @@ bool IsRefusal(int err) {
 Outcome ReplaceFile(const std::string& target, const std::string& content,
                     const struct stat& existing) {
     std::string temporary;
-    const int fd = CreateTemporary(target, 0600, temporary);
+    const int fd = CreateTemporary(target, temporary);
     if (fd < 0)
         return IsRefusal(errno) ? Outcome::Refused : Outcome::Failed;
     Outcome outcome = Outcome::Written;

@@ -182,11 +182,10 @@ FolderId OpenFolder::currentId() const {
         return {};
     }
     // A file system that caches attributes (NFS, SMB, FUSE) asks its server.
-    struct statx st;
-    if (statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_INO, &st) != 0)
+    struct stat st;
+    if (StatNow(fd_, "", AT_EMPTY_PATH, st) != 0)
         return {};
-    return {static_cast<unsigned long long>(makedev(st.stx_dev_major, st.stx_dev_minor)),
-            static_cast<unsigned long long>(st.stx_ino)};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
 bool OpenFolder::followsPaths() const {
@@ -313,6 +312,23 @@ std::optional<std::string> ReadLinkAt(int dir, const std::string& name) {
         // The text may have been cut at the buffer's end: ask again.
         text.resize(text.size() * 2);
     }
+}
+
+// What the file system itself says of an entry now: a network or FUSE client
+// answers a plain stat from what it cached, which may not yet show another
+// client's write. Where statx is missing, the plain answer has to do.
+int StatNow(int dir, const char* name, int flags, struct stat& out) {
+    struct statx now;
+    if (::statx(dir, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &now) != 0)
+        return errno == ENOSYS ? ::fstatat(dir, name, &out, flags) : -1;
+    out = {};
+    out.st_dev = makedev(now.stx_dev_major, now.stx_dev_minor);
+    out.st_ino = now.stx_ino;
+    out.st_mode = now.stx_mode;
+    out.st_size = static_cast<off_t>(now.stx_size);
+    out.st_mtim = {now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec};
+    out.st_ctim = {now.stx_ctime.tv_sec, now.stx_ctime.tv_nsec};
+    return 0;
 }
 
 } // namespace platform

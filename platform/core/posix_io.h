@@ -9,8 +9,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace platform {
+
+/// fstatat(dir, name, &out, flags) as the file system itself answers it now,
+/// not from what a network or FUSE client cached (statx with
+/// AT_STATX_FORCE_SYNC; the plain fstatat where statx is missing). Fills the
+/// device, inode, mode, size, mtime and ctime. 0, or -1 with errno.
+int StatNow(int dir, const char* name, int flags, struct stat& out);
 
 /// The identity of a folder on disk: which file system, which inode.
 struct FolderId {

@@ -19,7 +19,6 @@
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h> // makedev
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -124,23 +123,6 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 bool Unchanged(const struct stat& was, const struct stat& now) {
     return SameEntry(was, now) && was.st_size == now.st_size &&
            SameTime(was.st_mtim, now.st_mtim) && SameTime(was.st_ctim, now.st_ctim);
-}
-
-// What the file system itself says of an entry now: a network or FUSE client
-// answers a plain stat from what it cached, which may not yet show another
-// client's write. Where statx is missing, the plain answer has to do.
-int StatNow(int dir, const char* name, int flags, struct stat& out) {
-    struct statx now;
-    if (::statx(dir, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &now) != 0)
-        return errno == ENOSYS ? ::fstatat(dir, name, &out, flags) : -1;
-    out = {};
-    out.st_dev = makedev(now.stx_dev_major, now.stx_dev_minor);
-    out.st_ino = now.stx_ino;
-    out.st_mode = now.stx_mode;
-    out.st_size = static_cast<off_t>(now.stx_size);
-    out.st_mtim = {now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec};
-    out.st_ctim = {now.stx_ctime.tv_sec, now.stx_ctime.tv_nsec};
-    return 0;
 }
 
 // Cleaning up removes what this process made, and only that: should another
@@ -586,7 +568,7 @@ RenameResult MoveLinkAcross(int fromDir, const char* from, int toDir, const std:
     int error = SyncFolderOf(toDir, to);
     // As for a file: the old link goes only if it is still the one copied.
     struct stat now;
-    if (error == 0 && ::fstatat(fromDir, from, &now, AT_SYMLINK_NOFOLLOW) != 0)
+    if (error == 0 && StatNow(fromDir, from, AT_SYMLINK_NOFOLLOW, now) != 0)
         error = errno;
     else if (error == 0 && !Unchanged(source, now))
         error = EBUSY;
