@@ -57,6 +57,21 @@ void ShowWithLines(Memo& memo, const QStringList& lines, QSize size = {311, 276}
     memo.ShowNewLines();
 }
 
+// Counts the events of one type that reach the objects it filters.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int* count) : type_(type), count_(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_)
+            ++*count_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int* count_;
+};
+
 const QStringList kFour = {QStringLiteral("01 Eins.mp3"), QStringLiteral("02 Zwei.mp3"),
                            QStringLiteral("03 Drei.mp3"), QStringLiteral("04 Vier.mp3")};
 
@@ -353,6 +368,64 @@ private slots:
         h->setValue(h->maximum());
         memo.SetCursorPosition({250, 160});
         QCOMPARE(h->value(), h->maximum());
+    }
+
+    // A bar shown as needed comes and goes with what there is to scroll, in
+    // the order the program fills the memo (cleared, filled, shown); a bar
+    // shown always stays, and a new preview that leaves its range as it was
+    // does not paint it again.
+    void scrollBarsFollowTheirPolicy_data() {
+        QTest::addColumn<bool>("always");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("width"); // characters of the longest line
+        QTest::newRow("as needed, nothing to scroll") << false << 3 << 10;
+        QTest::newRow("as needed, many lines") << false << 100 << 10;
+        QTest::newRow("as needed, a wide line") << false << 3 << 200;
+        QTest::newRow("as needed, both") << false << 100 << 200;
+        QTest::newRow("always, nothing to scroll") << true << 3 << 10;
+        QTest::newRow("always, many lines") << true << 100 << 10;
+        QTest::newRow("always, both") << true << 100 << 200;
+    }
+
+    void scrollBarsFollowTheirPolicy() {
+        QFETCH(bool, always);
+        QFETCH(int, lines);
+        QFETCH(int, width);
+        Memo memo;
+        if (always) {
+            memo.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        }
+        ShowWithLines(memo, {});
+        QScrollBar* horizontal = memo.horizontalScrollBar();
+        QScrollBar* vertical = memo.verticalScrollBar();
+        int paints = 0;
+        EventCounter counter(QEvent::Paint, &paints);
+        const auto fill = [&](int count, int chars) {
+            memo.ClearLines();
+            for (int i = 0; i < count; ++i)
+                memo.AppendLine(std::string(i == count / 2 ? chars : 8, 'm'));
+            QApplication::processEvents();
+            QApplication::processEvents();
+        };
+        fill(lines, width);
+        QCOMPARE(vertical->isVisibleTo(&memo), always || lines > 50);
+        QCOMPARE(horizontal->isVisibleTo(&memo), always || width > 100);
+
+        // Once more as before: only a change of what is shown repaints.
+        horizontal->installEventFilter(&counter);
+        fill(lines, width);
+        QCOMPARE(vertical->isVisibleTo(&memo), always || lines > 50);
+        QCOMPARE(horizontal->isVisibleTo(&memo), always || width > 100);
+        if (always && width < 100)
+            QCOMPARE(paints, 0);
+
+        // Emptied, a bar shown as needed goes.
+        memo.ClearLines();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        QCOMPARE(vertical->isVisibleTo(&memo), always);
+        QCOMPARE(horizontal->isVisibleTo(&memo), always);
     }
 
     // Keys and the wheel scroll; the cursor keeps in view, but for Ctrl+Up

@@ -15,6 +15,15 @@ Memo::Memo(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The scroll area lays its bars out again, queued, after every change of
+    // a bar's range, and each time it raises both bars' containers, which
+    // repaints them and what lies under them: a second paint of both scroll
+    // bars after every preview, for a layout that has not changed. The layout
+    // depends on a range only through whether the bar has anything to
+    // scroll, so UpdateScrollBars asks for it when that flips. Should the
+    // connection not be found, the scroll area keeps doing it its own way.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
     UpdateScrollBars();
 }
 

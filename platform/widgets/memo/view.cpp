@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -89,15 +90,32 @@ void Memo::MeasureLikelyWidest() {
 void Memo::UpdateScrollBars() {
     const int rows = FullRowsInView();
     QScrollBar* vertical = verticalScrollBar();
+    QScrollBar* horizontal = horizontalScrollBar();
+    const auto scrolls = [](const QScrollBar* bar) { return bar->minimum() < bar->maximum(); };
+    const bool verticalScrolled = scrolls(vertical);
+    const bool horizontalScrolled = scrolls(horizontal);
     vertical->setRange(0, std::max(0, ShownCount() - rows));
     vertical->setPageStep(rows);
     vertical->setSingleStep(1);
-    QScrollBar* horizontal = horizontalScrollBar();
     const int width = viewport()->width();
     // Room for the cursor behind the widest line.
     horizontal->setRange(0, std::max(0, contentWidth_ + 2 * kMemoMargin + 1 - width));
     horizontal->setPageStep(width);
     horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
+    // A bar shown always (or never) keeps its place whatever its range,
+    // unless the style shows it only while it scrolls. Queued, as the scroll
+    // area itself does it: this also runs from inside a resize of the
+    // viewport, which that layout causes.
+    const auto rangeMatters = [this](const QScrollBar* bar, Qt::ScrollBarPolicy policy) {
+        return policy == Qt::ScrollBarAsNeeded ||
+               (policy == Qt::ScrollBarAlwaysOn &&
+                style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar));
+    };
+    if ((scrolls(vertical) != verticalScrolled &&
+         rangeMatters(vertical, verticalScrollBarPolicy())) ||
+        (scrolls(horizontal) != horizontalScrolled &&
+         rangeMatters(horizontal, horizontalScrollBarPolicy())))
+        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
 }
 
 void Memo::EnsureVisible(Position position) {
