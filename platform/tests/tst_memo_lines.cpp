@@ -48,6 +48,17 @@ private slots:
             << QList<QByteArray>{QByteArray(20, 'a'), QByteArray(8, 'b') + "\x01\x02"
                                                                            "bbbbbb"}
             << 1;
+        // From sixteen bytes on, sixteen at a time, the last sixteen again.
+        QTest::newRow("sixteen and more: an escape in the last byte")
+            << QList<QByteArray>{QByteArray(21, 'a'), QByteArray(19, 'b') + "\xE9"} << 1;
+        QTest::newRow("sixteen and more: an escape in the second sixteen")
+            << QList<QByteArray>{QByteArray(40, 'a'), QByteArray(20, 'b') + "\x01" +
+                                                         QByteArray(19, 'b')}
+            << 1;
+        QTest::newRow("sixteen and more: DEL is not printable")
+            << QList<QByteArray>{QByteArray(20, 'a'), "\x7F" + QByteArray(18, 'b')} << 1;
+        QTest::newRow("sixteen and more: in both reads, counted once")
+            << QList<QByteArray>{QByteArray(24, 'a'), QByteArray(18, 'b') + "\x7F" + "b"} << 0;
         // 299 escapes and two letters show as 1,198 characters.
         const QByteArray escapes = QByteArray(299, '\xE9') + "bb";
         QTest::newRow("a long line of escapes")

@@ -66,6 +66,51 @@ std::size_t UnprintableBytes(std::string_view line) {
     return count;
 }
 
+// Printable ASCII is 0x20 to 0x7E; as a signed byte, every byte from 0x80 on
+// is below 0x20 too. The compiler's vector types make this one compare of
+// sixteen bytes at a time on any processor it knows.
+using Bytes16 = signed char __attribute__((vector_size(16)));
+
+Bytes16 Copy16(char* to, const char* from) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, from, 16);
+    std::memcpy(to, &bytes, 16);
+    return (bytes < 0x20) | (bytes == 0x7F);
+}
+
+// Copies `line` to `to` and tells whether any of its bytes is outside
+// printable ASCII, in one pass over it: nearly every line of a preview is
+// plain ASCII, and then the copy is all the work there is.
+bool CopyFindingUnprintable(char* to, std::string_view line) {
+    const char* from = line.data();
+    const std::size_t size = line.size();
+    if (size >= 16) {
+        Bytes16 marks = Copy16(to, from);
+        for (std::size_t at = 16; at + 16 <= size; at += 16)
+            marks |= Copy16(to + at, from + at);
+        // The last sixteen bytes, overlapping what is done already.
+        marks |= Copy16(to + size - 16, from + size - 16);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &marks, 16);
+        return (halves[0] | halves[1]) != 0;
+    }
+    if (size >= 8) {
+        std::uint64_t first;
+        std::uint64_t last;
+        std::memcpy(&first, from, 8);
+        std::memcpy(&last, from + size - 8, 8);
+        std::memcpy(to, &first, 8);
+        std::memcpy(to + size - 8, &last, 8);
+        return (Unprintable(first) | Unprintable(last)) != 0;
+    }
+    bool any = false;
+    for (std::size_t at = 0; at < size; ++at) {
+        to[at] = from[at];
+        any |= static_cast<unsigned char>(static_cast<unsigned char>(from[at]) - 0x20) >= 0x5F;
+    }
+    return any;
+}
+
 } // namespace
 
 void MemoLines::Append(std::string_view line) {
@@ -78,20 +123,18 @@ void MemoLines::Append(std::string_view line) {
         blockFree_ = block.size();
     }
     char* at = free_;
-    if (!line.empty()) {
-        std::memcpy(at, line.data(), line.size());
-        free_ += line.size();
-        blockFree_ -= line.size();
-    }
+    const bool unprintable = CopyFindingUnprintable(at, line);
+    free_ += line.size();
+    blockFree_ -= line.size();
     if (lines_.empty() || line.size() > lines_[longest_].size())
         longest_ = lines_.size();
-    // Only a line that could beat the widest so far is counted through.
-    if (lines_.empty() || 4 * line.size() > widestBound_) {
-        const std::size_t bound = line.size() + 3 * UnprintableBytes(line);
-        if (lines_.empty() || bound > widestBound_) {
-            widest_ = lines_.size();
-            widestBound_ = bound;
-        }
+    // A line is counted through only when it could beat the widest so far.
+    const std::size_t bound = unprintable && 4 * line.size() > widestBound_
+                                  ? line.size() + 3 * UnprintableBytes(line)
+                                  : line.size();
+    if (lines_.empty() || bound > widestBound_) {
+        widest_ = lines_.size();
+        widestBound_ = bound;
     }
     lines_.emplace_back(at, line.size());
 }
