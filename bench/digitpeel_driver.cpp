@@ -3,6 +3,7 @@
 // bench_digitpeel execute FOLDER WARM
 // bench_digitpeel keystroke FOLDER WARM
 // bench_digitpeel keystroke-plain FOLDER WARM
+// bench_digitpeel page-plain FOLDER WARM
 //
 // Drives digitpeel's window on the offscreen platform and prints the seconds
 // one button took, the memo's lines on the screen included, and then the
@@ -15,6 +16,11 @@
 //                    first change, which builds the memo's index of lines;
 //   keystroke-plain  the same letter typed into a QPlainTextEdit of the
 //                    memo's size that holds the same lines, the reference.
+//   page-plain       that QPlainTextEdit scrolled to a page of lines it has
+//                    not shown yet, until they are on the screen: what Qt's
+//                    own text box takes to show a page of new lines and a
+//                    changed scroll bar, against Vorschau's share after its
+//                    handler.
 // FOLDER is entered before the clock starts. The window has first previewed
 // WARM, a small folder, so that fonts and the code's first-time work are not
 // counted.
@@ -26,6 +32,7 @@
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <cstdio>
 #include <string>
@@ -47,10 +54,9 @@ int main(int argc, char** argv) {
         return 0;
     const std::string mode = argc > 1 ? argv[1] : "";
     if (argc != 4 || (mode != "preview" && mode != "execute" && mode != "keystroke" &&
-                      mode != "keystroke-plain")) {
-        std::fprintf(
-            stderr,
-            "usage: bench_digitpeel preview|execute|keystroke|keystroke-plain FOLDER WARM\n");
+                      mode != "keystroke-plain" && mode != "page-plain")) {
+        std::fprintf(stderr, "usage: bench_digitpeel "
+                             "preview|execute|keystroke|keystroke-plain|page-plain FOLDER WARM\n");
         return 2;
     }
     const std::string folder = argv[2];
@@ -67,19 +73,28 @@ int main(int argc, char** argv) {
 
     form.Dirlist->SetDirectory(folder);
     bench::Settle();
-    if (mode == "keystroke" || mode == "keystroke-plain") {
+    if (mode == "keystroke" || mode == "keystroke-plain" || mode == "page-plain") {
         form.Button1Click();
         bench::Settle();
         QWidget* target = form.Memo;
-        if (mode == "keystroke-plain") {
+        if (mode != "keystroke") {
             auto* plain = new QPlainTextEdit(&form);
             plain->setLineWrapMode(QPlainTextEdit::NoWrap);
             plain->setFont(form.Memo->font());
             plain->setGeometry(form.Memo->geometry());
+            plain->setHorizontalScrollBarPolicy(form.Memo->horizontalScrollBarPolicy());
+            plain->setVerticalScrollBarPolicy(form.Memo->verticalScrollBarPolicy());
             plain->setPlainText(form.Memo->Text());
             form.Memo->hide();
             plain->show();
             target = plain;
+        }
+        if (mode == "page-plain") {
+            bench::Settle();
+            QScrollBar* bar = static_cast<QPlainTextEdit*>(target)->verticalScrollBar();
+            const int page = bar->maximum() / 2;
+            const bench::Timing timing = bench::Timed([&] { bar->setValue(page); });
+            return bench::Report(timing, {form.Memo->LineCount(), bar->value() == page ? 1 : 0});
         }
         form.activateWindow();
         target->setFocus();

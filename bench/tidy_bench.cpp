@@ -787,6 +787,13 @@ double RuleLoop(const Bench& b, const std::string& what, const std::string& fold
 void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
     DriverTimes program;
     std::vector<double> reference;
+    // What comes after the handler does not grow with the folder: the lines
+    // in view, the scroll bar. Qt's own text box showing a page of lines it
+    // has not shown before tells how little that can cost. Its text is built
+    // before its clock starts, which takes long past 100,000 lines.
+    const bool withPlain = n <= 100000;
+    std::vector<double> after;
+    std::vector<double> plainPage;
     for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
         const DriverRun run = Driver(b, {b.Bin("bench_digitpeel"), "preview", folder, warm}, 1);
         Expect("digitpeel's Vorschau", "memo lines", run.results[0], static_cast<long>(n));
@@ -795,6 +802,14 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
         reference.push_back(RuleLoop(b, "preview", folder, changed));
         if (changed == 0)
             Wrong("the rule loop changed no name");
+        if (withPlain) {
+            after.push_back(run.total - run.handler);
+            const DriverRun plain =
+                Driver(b, {b.Bin("bench_digitpeel"), "page-plain", folder, warm}, 2);
+            Expect("the QPlainTextEdit", "lines", plain.results[0], static_cast<long>(n));
+            Expect("the QPlainTextEdit", "scrolled to its middle", plain.results[1], 1);
+            plainPage.push_back(plain.total);
+        }
     }
     b.table.AddTimes("digitpeel: Vorschau, lines on screen", Grouped(n), program.total, "rule loop",
                      reference, GoalAtLarge(n, 1.5), program.faults);
@@ -802,6 +817,9 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
     b.table.NoteReferencePerFile("digitpeel: Vorschau", "rule loop", n, reference);
     b.table.AddTimes("digitpeel: Vorschau, handler alone", Grouped(n), program.handler, "rule loop",
                      reference, 0);
+    if (withPlain)
+        b.table.AddTimes("digitpeel: Vorschau, after the handler", Grouped(n), after,
+                         "QPlainTextEdit: a page of new lines", plainPage, 0);
 }
 
 void MeasureKeystroke(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
