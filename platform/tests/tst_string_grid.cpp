@@ -1153,11 +1153,11 @@ private slots:
         }
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(changed.count(), 1);
-        // The one row the view knew before, the only one it has to repaint.
+        // The one cell the view knew before, the only one it has to repaint.
         const auto first = changed[0][0].value<QModelIndex>();
         const auto last = changed[0][1].value<QModelIndex>();
         QCOMPARE(QRect(QPoint(first.column(), first.row()), QPoint(last.column(), last.row())),
-                 QRect(0, 0, StringGrid::kColumns, 1));
+                 QRect(0, 0, 1, 1));
         QCOMPARE(g->model()->rowCount(), 1000);
         QCOMPARE(g->model()->data(g->model()->index(999, 0)).toString(), QStringLiteral("x999"));
         QCOMPARE(g->model()->data(g->model()->index(1, 0)).toString(), QStringLiteral("x1"));
