@@ -66,7 +66,8 @@ public:
             NewBlock(text.size());
         const Place place{static_cast<std::uint32_t>(end_),
                           static_cast<std::uint32_t>(text.size())};
-        std::memcpy(At(place.offset), text.data(), text.size());
+        std::memcpy(next_, text.data(), text.size());
+        next_ += text.size();
         end_ += text.size();
         free_ -= text.size();
         added_ += text.size();
@@ -103,6 +104,7 @@ private:
         const std::size_t first = slots_.size() * kSlot;
         blocks_.emplace_back(size);
         slots_.insert(slots_.end(), taken, Slot{blocks_.back().data(), first});
+        next_ = blocks_.back().data();
         end_ = first;
         free_ = room;
         lastSize_ = size;
@@ -110,7 +112,8 @@ private:
 
     std::vector<BulkBlock> blocks_;
     std::vector<Slot> slots_; ///< the memory of each 2 MiB of offsets
-    std::size_t end_ = 0;     ///< where the next text goes
+    char* next_ = nullptr;    ///< where the next text goes
+    std::size_t end_ = 0;     ///< its offset
     std::size_t free_ = 0;    ///< the bytes left in the last block
     std::size_t lastSize_ = 0;
     std::size_t added_ = 0;
