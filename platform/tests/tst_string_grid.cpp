@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -712,12 +715,22 @@ private slots:
                     write(c, r, expected);
                 break;
             }
-            case 6: { // a column edit: every shown row, those never written too
+            case 6: { // a column edit: every shown row, those never written too;
+                      // every third text grows (now and then past any block,
+                      // so that the store takes new blocks while the edit
+                      // runs), other texts in even rows lose their last byte
+                std::vector<std::string> added(static_cast<std::size_t>(rows));
+                for (int row = 1; row < rows; row += 3)
+                    added[row] = text() + "+";
                 int seen = 0;
                 bool sawOther = false;
                 grid.EditColumn(c, [&](CellText& cell) {
                     const int row = seen++;
                     sawOther = sawOther || cell.Bytes() != plainCell(c, row);
+                    if (row % 3 == 1) {
+                        cell.Assign(std::string(cell.Bytes()) + added[row]);
+                        return true;
+                    }
                     const bool cut = !cell.Bytes().empty() && row % 2 == 0;
                     if (cut)
                         cell.Shorten(cell.Bytes().size() - 1);
@@ -725,10 +738,14 @@ private slots:
                 });
                 QCOMPARE(seen, rows);
                 QVERIFY(!sawOther);
-                for (int row = 0; row < rows; row += 2) {
-                    std::string& t = plainCell(c, row);
-                    if (!t.empty())
-                        t.pop_back();
+                for (int row = 0; row < rows; ++row) {
+                    if (row % 3 == 1) {
+                        write(c, row, plainCell(c, row) + added[row]);
+                    } else if (row % 2 == 0) {
+                        std::string& t = plainCell(c, row);
+                        if (!t.empty())
+                            t.pop_back();
+                    }
                 }
                 break;
             }
@@ -1153,11 +1170,11 @@ private slots:
         }
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(changed.count(), 1);
-        // The one row the view knew before, the only one it has to repaint.
+        // The one cell the view knew before, the only one it has to repaint.
         const auto first = changed[0][0].value<QModelIndex>();
         const auto last = changed[0][1].value<QModelIndex>();
         QCOMPARE(QRect(QPoint(first.column(), first.row()), QPoint(last.column(), last.row())),
-                 QRect(0, 0, StringGrid::kColumns, 1));
+                 QRect(0, 0, 1, 1));
         QCOMPARE(g->model()->rowCount(), 1000);
         QCOMPARE(g->model()->data(g->model()->index(999, 0)).toString(), QStringLiteral("x999"));
         QCOMPARE(g->model()->data(g->model()->index(1, 0)).toString(), QStringLiteral("x1"));
@@ -1179,6 +1196,116 @@ private slots:
         }
         QCOMPARE(grid.model()->rowCount(), 4);
         QCOMPARE(grid.model()->data(grid.model()->index(3, 0)).toString(), QStringLiteral("last"));
+    }
+
+    // An edit that throws part way keeps what the rows before it changed,
+    // and the view hears of those rows, once.
+    void columnEditThatThrows() {
+        StringGrid grid;
+        Fill(grid, 6, QPoint(0, 0));
+        QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
+        int calls = 0;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, grid.EditColumn(0, [&](CellText& cell) {
+            if (++calls == 4)
+                throw std::runtime_error("stop");
+            cell.Shorten(1);
+            return true;
+        }));
+        QCOMPARE(calls, 4);
+        for (int r = 0; r < 6; ++r)
+            QCOMPARE(grid.Cell(0, r), r < 3 ? std::string("a") : "a" + std::to_string(r));
+        QCOMPARE(changed.count(), 1);
+        const auto first = changed[0][0].value<QModelIndex>();
+        const auto last = changed[0][1].value<QModelIndex>();
+        QCOMPARE(QRect(QPoint(first.column(), first.row()), QPoint(last.column(), last.row())),
+                 QRect(0, 0, 1, 3));
+        // Not left inside a batch: the next change is told at once.
+        grid.SetCell(1, 5, "now");
+        QCOMPARE(changed.count(), 2);
+    }
+
+    // A batch tells the view of the cells it changed and of no others, so
+    // that the view repaints no more than those; and what is on the screen
+    // afterwards is what a full repaint shows.
+    void repaintsTheChangedCells_data() {
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<QRect>("told"); // x: columns, y: rows
+
+        QTest::newRow("a column edit, left") << Steps([](StringGrid& g) {
+            g.EditColumn(0, [](CellText& cell) {
+                cell.Shorten(cell.Bytes().size() - 1);
+                return true;
+            });
+        }) << QRect(0, 0, 1, 12);
+        QTest::newRow("a column edit, right, some rows") << Steps([](StringGrid& g) {
+            g.EditColumn(1, [](CellText& cell) {
+                if (cell.Bytes() != "r3c1" && cell.Bytes() != "r7c1")
+                    return false;
+                cell.Assign("a longer text than before");
+                return true;
+            });
+        }) << QRect(1, 3, 1, 5);
+        QTest::newRow("cells of both columns in a batch, right first") << Steps([](StringGrid& g) {
+            const StringGrid::Batch batch(g);
+            g.SetCell(1, 2, "right");
+            g.SetCell(0, 5, "left");
+        }) << QRect(0, 2, 2, 4);
+        QTest::newRow("cells of both columns in a batch, left first") << Steps([](StringGrid& g) {
+            const StringGrid::Batch batch(g);
+            g.SetCell(0, 5, "left");
+            g.SetCell(1, 2, "right");
+        }) << QRect(0, 2, 2, 4);
+    }
+
+    void repaintsTheChangedCells() {
+        QFETCH(Steps, steps);
+        QFETCH(QRect, told);
+        Window w(12);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.top));
+        StringGrid* g = w.grid;
+        // Cells in and out of a selected range, one of them current.
+        g->setFocus();
+        g->SetCurrentCell(0, 2);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(g, Qt::Key_Right, Qt::ShiftModifier);
+        QApplication::processEvents();
+
+        struct PaintedRegion : QObject {
+            QRegion region;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint)
+                    region += static_cast<QPaintEvent*>(event)->region();
+                return false;
+            }
+        } painted;
+        g->viewport()->installEventFilter(&painted);
+        QSignalSpy changed(g->model(), &QAbstractItemModel::dataChanged);
+        steps(*g);
+        QApplication::processEvents();
+        g->viewport()->removeEventFilter(&painted);
+
+        QCOMPARE(changed.count(), 1);
+        const auto first = changed[0][0].value<QModelIndex>();
+        const auto last = changed[0][1].value<QModelIndex>();
+        QCOMPARE(QRect(QPoint(first.column(), first.row()), QPoint(last.column(), last.row())),
+                 told);
+        // No cell outside the changed ones was painted again.
+        const QRect changedArea = g->visualRect(first).united(g->visualRect(last));
+        QVERIFY(!painted.region.isEmpty());
+        QVERIFY(changedArea.contains(painted.region.boundingRect()));
+
+        // The screen holds the grid's last paint; a fresh paint of the whole
+        // grid must give the same picture.
+        const QRect area(g->viewport()->mapTo(&w.top, QPoint(0, 0)), g->viewport()->size());
+        const QImage shown = w.top.screen()
+                                 ->grabWindow(w.top.winId(), area.x(), area.y(), area.width(),
+                                              area.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = g->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), fresh.size());
+        QCOMPARE(shown, fresh);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "platform/widgets/display.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelection>
@@ -35,19 +36,15 @@ namespace {
     throw Error("Gitterindex außerhalb des gültigen Bereichs");
 }
 
-// Where a cell's text lies in its column's store: 8 bytes a cell, where a
-// string of its own cost 32 bytes and, for most names, a heap block.
-struct Place {
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
-};
+using grid_detail::Place;
+using grid_detail::Slot;
 
 // The texts of one column back to back, in blocks that never move, so that a
 // view of a text stays valid while others are added. An offset names its
-// block through the 2 MiB slot it falls in (a block takes one slot or, for a
-// text longer than that, several), so finding a text costs two lookups and
-// no search. Blocks double from 4 KiB, so a small grid stays small, up to a
-// huge page, which comes with one page fault.
+// block's memory through the 2 MiB slot it falls in (a block takes one slot
+// or, for a text longer than that, several), so finding a text costs one
+// lookup and no search. Blocks double from 4 KiB, so a small grid stays
+// small, up to a huge page, which comes with one page fault.
 class TextStore {
 public:
     std::string_view View(Place place) const {
@@ -56,10 +53,10 @@ public:
         return {At(place.offset), place.length};
     }
 
-    char* At(std::uint32_t offset) const {
-        const Block& block = blocks_[slots_[offset >> kSlotBits]];
-        return block.memory.data() + (offset - block.first);
-    }
+    char* At(std::uint32_t offset) const { return grid_detail::At(slots_.data(), offset); }
+
+    /// Valid until the next text is added.
+    const Slot* Slots() const { return slots_.data(); }
 
     /// Copies `text` to the end; `text` may lie in this store.
     Place Add(std::string_view text) {
@@ -69,7 +66,8 @@ public:
             NewBlock(text.size());
         const Place place{static_cast<std::uint32_t>(end_),
                           static_cast<std::uint32_t>(text.size())};
-        std::memcpy(At(place.offset), text.data(), text.size());
+        std::memcpy(next_, text.data(), text.size());
+        next_ += text.size();
         end_ += text.size();
         free_ -= text.size();
         added_ += text.size();
@@ -89,17 +87,12 @@ public:
     std::size_t Added() const { return added_; }
 
 private:
-    static constexpr unsigned kSlotBits = 21;
+    static constexpr unsigned kSlotBits = grid_detail::kSlotBits;
     static constexpr std::size_t kSlot = std::size_t{1} << kSlotBits;
     static constexpr std::size_t kFirstBlock = 4096;
     // What a 32-bit offset reaches.
     static constexpr std::size_t kMaxSlots = (std::size_t{1} << 32) / kSlot;
     static constexpr std::size_t kMaxReserve = std::size_t{1} << 30;
-
-    struct Block {
-        BulkBlock memory;
-        std::size_t first; ///< the offset of its first byte
-    };
 
     void NewBlock(std::size_t atLeast) {
         std::size_t size = blocks_.empty() ? kFirstBlock : std::min(lastSize_ * 2, kSlot);
@@ -109,17 +102,19 @@ private:
         if (taken > kMaxSlots - slots_.size())
             throw std::length_error("Gitterspalte zu lang");
         const std::size_t first = slots_.size() * kSlot;
-        blocks_.push_back({BulkBlock(size), first});
-        slots_.insert(slots_.end(), taken, static_cast<std::uint16_t>(blocks_.size() - 1));
+        blocks_.emplace_back(size);
+        slots_.insert(slots_.end(), taken, Slot{blocks_.back().data(), first});
+        next_ = blocks_.back().data();
         end_ = first;
         free_ = room;
         lastSize_ = size;
     }
 
-    std::vector<Block> blocks_;
-    std::vector<std::uint16_t> slots_; ///< the block of each 2 MiB of offsets
-    std::size_t end_ = 0;              ///< where the next text goes
-    std::size_t free_ = 0;             ///< the bytes left in the last block
+    std::vector<BulkBlock> blocks_;
+    std::vector<Slot> slots_; ///< the memory of each 2 MiB of offsets
+    char* next_ = nullptr;    ///< where the next text goes
+    std::size_t end_ = 0;     ///< its offset
+    std::size_t free_ = 0;    ///< the bytes left in the last block
     std::size_t lastSize_ = 0;
     std::size_t added_ = 0;
 };
@@ -217,7 +212,8 @@ void CellText::Assign(std::string_view text) {
 // The rows shown are [0, rows_); the stored rows may reach past them,
 // holding texts written ahead of the row count. Inside a batch the grid may
 // hold more rows (target_) than the view has been told of (rows_), and the
-// view has not yet heard of the changed cells in [dirtyFirst_, dirtyLast_];
+// view has not yet heard of the changed cells in rows [dirtyFirst_,
+// dirtyLast_] of columns [dirtyColFirst_, dirtyColLast_];
 // Flush() tells it.
 class StringGridModel : public QAbstractTableModel {
 public:
@@ -306,23 +302,31 @@ public:
             Changed(col, row);
     }
 
-    void EditColumn(int col, const std::function<bool(CellText&)>& edit) {
-        const auto c = static_cast<std::size_t>(col);
-        Column& column = columns_[c];
-        const std::size_t stored = std::min(places_.size(), static_cast<std::size_t>(target_));
-        // The rows changed are noted once, as a range: a column of 100,000
-        // cells would otherwise spend a fifth of its cut on the bookkeeping.
-        int first = -1, last = -1;
-        for (std::size_t r = 0; r < stored; ++r) {
-            if (Edit(column, places_[r][c], edit)) {
-                last = static_cast<int>(r);
-                if (first < 0)
-                    first = last;
-            }
-        }
-        if (first >= 0)
-            ChangedRows(col, first, last);
-        for (int r = static_cast<int>(stored); r < target_; ++r)
+    // StringGrid::EditColumn walks the shown rows that have a place; the
+    // rows changed are noted once, as a range, when it ends: a column of
+    // 100,000 cells would otherwise spend a fifth of its cut on the
+    // bookkeeping.
+    grid_detail::ColumnWalk Walk(int col) {
+        return {places_.data(), std::min(places_.size(), static_cast<std::size_t>(target_)),
+                columns_[static_cast<std::size_t>(col)].store.Slots(), &spare_};
+    }
+
+    const Slot* StoreGrown(int col, std::size_t row, std::string_view text) {
+        Column& column = columns_[static_cast<std::size_t>(col)];
+        Put(column, places_[row][static_cast<std::size_t>(col)], text);
+        return column.store.Slots();
+    }
+
+    void EndWalk(int col, std::size_t shortened, std::size_t first, std::size_t last) {
+        columns_[static_cast<std::size_t>(col)].live -= shortened;
+        if (first <= last)
+            ChangedRows(col, static_cast<int>(first), static_cast<int>(last));
+    }
+
+    // The rows shown from `from` on that have no place yet read "".
+    void EditRowsWithoutPlace(int col, std::size_t from,
+                              const std::function<bool(CellText&)>& edit) {
+        for (auto r = static_cast<int>(from); r < target_; ++r)
             EditCell(col, r, edit);
     }
 
@@ -347,8 +351,10 @@ public:
             endInsertRows();
         }
         if (dirtyFirst_ >= 0) {
-            const QModelIndex first = index(dirtyFirst_, 0);
-            const QModelIndex last = index(dirtyLast_, StringGrid::kColumns - 1);
+            // Only the columns changed: the view repaints what the range
+            // covers, and a cut of the left column leaves the right one be.
+            const QModelIndex first = index(dirtyFirst_, dirtyColFirst_);
+            const QModelIndex last = index(dirtyLast_, dirtyColLast_);
             dirtyFirst_ = dirtyLast_ = -1;
             emit dataChanged(first, last, {Qt::DisplayRole});
         }
@@ -359,7 +365,8 @@ private:
         TextStore store;
         std::size_t live = 0; ///< the bytes of the texts its places name
     };
-    using Row = std::array<Place, StringGrid::kColumns>;
+    using Row = grid_detail::Row;
+    static_assert(std::tuple_size_v<Row> == StringGrid::kColumns);
 
     // Writes a text no longer than the place's where the old one lies, and a
     // longer one at the end of the store.
@@ -403,8 +410,16 @@ private:
         if (last < first)
             return;
         if (batches_ > 0) {
-            dirtyFirst_ = dirtyFirst_ < 0 ? first : std::min(dirtyFirst_, first);
+            if (dirtyFirst_ < 0) {
+                dirtyFirst_ = first;
+                dirtyLast_ = last;
+                dirtyColFirst_ = dirtyColLast_ = col;
+                return;
+            }
+            dirtyFirst_ = std::min(dirtyFirst_, first);
             dirtyLast_ = std::max(dirtyLast_, last);
+            dirtyColFirst_ = std::min(dirtyColFirst_, col);
+            dirtyColLast_ = std::max(dirtyColLast_, col);
             return;
         }
         emit dataChanged(index(first, col), index(last, col), {Qt::DisplayRole});
@@ -437,6 +452,7 @@ private:
     int target_ = 1; ///< the rows the grid has; more than rows_ only inside a batch
     int batches_ = 0;
     int dirtyFirst_ = -1, dirtyLast_ = -1;
+    int dirtyColFirst_ = 0, dirtyColLast_ = 0; ///< only while dirtyFirst_ >= 0
     std::array<Column, StringGrid::kColumns> columns_;
     // A table of 100,000 rows is over a megabyte of places: in huge pages
     // they cost a page fault or two instead of one every 256 rows.
@@ -527,12 +543,50 @@ void StringGrid::EditCell(int col, int row, const std::function<bool(CellText&)>
     model_->EditCell(col, row, edit);
 }
 
-void StringGrid::EditColumn(int col, const std::function<bool(CellText&)>& edit) {
+grid_detail::ColumnWalk StringGrid::StartColumnEdit(int col) {
     if (col < 0 || col >= kColumns)
         BadIndex();
-    // The view hears of the changed rows once, also when `edit` throws.
-    const Batch batch(*this);
-    model_->EditColumn(col, edit);
+    return model_->Walk(col);
+}
+
+const grid_detail::Slot* StringGrid::StoreGrown(int col, std::size_t row, std::string_view text) {
+    return model_->StoreGrown(col, row, text);
+}
+
+void StringGrid::EndColumnEdit(int col, std::size_t shortened, std::size_t first,
+                               std::size_t last) {
+    model_->EndWalk(col, shortened, first, last);
+}
+
+void StringGrid::EditRowsWithoutPlace(int col, std::size_t from,
+                                      const std::function<bool(CellText&)>& edit) {
+    model_->EditRowsWithoutPlace(col, from, edit);
+}
+
+void StringGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                             const QList<int>& roles) {
+    if (topLeft == bottomRight || !topLeft.isValid() || !bottomRight.isValid() ||
+        topLeft.model() != model_ || bottomRight.model() != model_) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // What the view does for a range beyond the repaint: the grid has no
+    // editors, and its size does not follow its contents, so what is left is
+    // telling a screen reader.
+    const QRect changed = visualRect(topLeft).united(visualRect(bottomRight));
+    const QRect shown = changed.intersected(viewport()->rect());
+    if (!shown.isEmpty())
+        viewport()->update(shown);
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(topLeft.row());
+        event.setFirstColumn(topLeft.column());
+        event.setLastRow(bottomRight.row());
+        event.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
 }
 
 void StringGrid::ReserveRows(int rows, std::size_t bytesPerColumn) {

@@ -29,7 +29,10 @@
 
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -38,6 +41,42 @@
 namespace platform {
 
 class StringGridModel;
+
+namespace grid_detail {
+
+// Where a cell's text lies in its column's store: 8 bytes a cell, where a
+// string of its own cost 32 bytes and, for most names, a heap block.
+struct Place {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+// A column's store is reached through slots of 2 MiB of offsets; each names
+// the memory its offsets fall in, so that finding a text costs one lookup.
+inline constexpr unsigned kSlotBits = 21;
+struct Slot {
+    char* data;
+    std::size_t first; ///< the offset of data's first byte
+};
+
+inline char* At(const Slot* memory, std::uint32_t offset) {
+    const Slot& slot = memory[offset >> kSlotBits];
+    return slot.data + (offset - slot.first);
+}
+
+using Row = std::array<Place, 2>;
+
+// What a column edit walks: the column's places and its store's slots as
+// they lie in the model, so that the loop over the rows is compiled around
+// the edit itself.
+struct ColumnWalk {
+    Row* rows;          ///< the places of every row, in the model
+    std::size_t count;  ///< the rows that have a place
+    const Slot* memory; ///< until a text grown by an edit is stored
+    std::string* spare;
+};
+
+} // namespace grid_detail
 
 /// One cell's text while an edit runs (StringGrid::EditCell, EditColumn). Its
 /// bytes lie where the grid keeps them, so that an edit that changes them or
@@ -55,6 +94,7 @@ public:
 
 private:
     friend class StringGridModel;
+    friend class StringGrid;
     CellText(char* data, std::size_t size, std::string& spare)
         : data_(data), size_(size), room_(size), spare_(spare) {}
 
@@ -110,8 +150,11 @@ public:
     void EditCell(int col, int row, const std::function<bool(CellText&)>& edit);
     /// EditCell on every row of column `col`, from the first row to the last,
     /// in one call: a column of 100,000 cells then costs its edits and one
-    /// notice to the view. Throws platform::Error for a column outside 0..1.
-    void EditColumn(int col, const std::function<bool(CellText&)>& edit);
+    /// notice to the view. `edit` is any callable taking a CellText& and
+    /// returning bool; the loop over the rows is compiled around it, so a
+    /// cell costs the edit and no call through a function object. Throws
+    /// platform::Error for a column outside 0..1.
+    template <class Edit> void EditColumn(int col, Edit&& edit);
 
     int CurrentCol() const { return cursor_.curCol; }
     int CurrentRow() const { return cursor_.curRow; }
@@ -140,6 +183,13 @@ public:
 signals:
     void cellClick();
 
+protected slots:
+    /// Repaints the changed cells alone, as the view does for one cell: the
+    /// view's own range repaint reaches one pixel into the next column and
+    /// so repaints every cell of it.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -154,6 +204,18 @@ private:
         int anchorCol = 0, anchorRow = 0; ///< the fixed corner of the range
         int endCol = 0, endRow = 0;       ///< the moving corner of the range
     };
+
+    // The parts of EditColumn that need no inlining: the start (which checks
+    // the column and gives the walk), a text that outgrew its place, and the
+    // end (the bytes kept and the changed rows told, also after a throw), and
+    // the rows shown that have no place yet.
+    grid_detail::ColumnWalk StartColumnEdit(int col);
+    /// Gives the store's slots anew.
+    const grid_detail::Slot* StoreGrown(int col, std::size_t row, std::string_view text);
+    /// `first` above `last`: no row changed.
+    void EndColumnEdit(int col, std::size_t shortened, std::size_t first, std::size_t last);
+    void EditRowsWithoutPlace(int col, std::size_t from,
+                              const std::function<bool(CellText&)>& edit);
 
     /// Shows the current cell and the range on the view.
     void ApplyCursor();
@@ -172,5 +234,40 @@ private:
     QTimer dragScroll_;      ///< scrolls while a drag holds the pointer outside the view
     int wheelRemainder_ = 0; ///< wheel angle not yet worth a full step
 };
+
+template <class Edit> void StringGrid::EditColumn(int col, Edit&& edit) {
+    // The view hears of the changed rows once, also when `edit` throws.
+    const Batch batch(*this);
+    const grid_detail::ColumnWalk walk = StartColumnEdit(col);
+    const auto c = static_cast<std::size_t>(col);
+    // What changes is kept in locals, which stay in registers across the
+    // edits: fields of an object whose address is passed on would be
+    // written back and read again around every call the edit makes.
+    const grid_detail::Slot* memory = walk.memory;
+    std::size_t shortened = 0;
+    std::size_t first = walk.count, last = 0;
+    try {
+        for (std::size_t r = 0; r < walk.count; ++r) {
+            grid_detail::Place& place = walk.rows[r][c];
+            char* const where = place.length == 0 ? nullptr : grid_detail::At(memory, place.offset);
+            CellText text(where, place.length, *walk.spare);
+            if (!edit(text))
+                continue;
+            first = std::min(first, r);
+            last = r;
+            if (text.data_ == where) {
+                shortened += place.length - text.size_;
+                place.length = static_cast<std::uint32_t>(text.size_);
+            } else {
+                memory = StoreGrown(col, r, text.Bytes());
+            }
+        }
+    } catch (...) {
+        EndColumnEdit(col, shortened, first, last);
+        throw;
+    }
+    EndColumnEdit(col, shortened, first, last);
+    EditRowsWithoutPlace(col, walk.count, [&edit](CellText& text) { return edit(text); });
+}
 
 } // namespace platform
