@@ -123,10 +123,8 @@ void TForm1::vorschauClick() {
             // The parts go from the name straight into the grid's store: a
             // row costs its split and one copy of its bytes, no string.
             layout = BuildPairTable(names, [&](PairRow&& row) {
-                gitter->SetCell(0, r, row.Left);
-                gitter->SetCell(1, r, row.Right);
+                gitter->SetRow(r, row.Left, row.Right);
                 ++r;
-                gitter->SetRowCount(r);
             });
         }
         platform::SetOuterWidth(this, layout.WindowWidth);

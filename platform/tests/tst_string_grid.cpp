@@ -687,13 +687,24 @@ private slots:
         for (int step = 0; step < 4000; ++step) {
             const int c = pick(2);
             const int r = pick(rows + 3);
-            switch (pick(10)) {
+            switch (pick(11)) {
             case 0:
             case 1:
             case 2: { // any text, also past the rows
                 const std::string t = text();
                 grid.SetCell(c, r, t);
                 write(c, r, t);
+                break;
+            }
+            case 9: { // a whole row, which grows the rows to hold it
+                const std::string left = pick(4) == 0 ? std::string() : text();
+                const std::string right = pick(4) == 0 ? std::string() : text();
+                // Now and then the row right after the last one stored.
+                const int row = pick(3) == 0 ? static_cast<int>(plain.size()) : r;
+                grid.SetRow(row, left, right);
+                write(0, row, left);
+                write(1, row, right);
+                rows = std::max(rows, row + 1);
                 break;
             }
             case 3: { // a part of a cell's text, of this cell or another
@@ -759,7 +770,7 @@ private slots:
                     plain.resize(rows);
                 break;
             }
-            default:
+            case 10:
                 rows += pick(20);
                 grid.SetRowCount(rows);
                 break;
@@ -926,6 +937,75 @@ private slots:
         QVERIFY(CurrentCellFullyVisible(g));
     }
 
+    // SetRow is its two cells and the row count grown to hold them: the same
+    // grid afterwards, batched or not, for rows appended, rewritten, empty
+    // and written ahead.
+    void setRowIsTwoCellsAndACount_data() {
+        QTest::addColumn<bool>("batched");
+        QTest::newRow("step by step") << false;
+        QTest::newRow("batched") << true;
+    }
+
+    void setRowIsTwoCellsAndACount() {
+        QFETCH(bool, batched);
+        using SetRow = std::function<void(StringGrid&, int, std::string, std::string)>;
+        const auto steps = [](StringGrid& g, const SetRow& set) {
+            g.SetRowCount(0);
+            for (int r = 0; r < 6; ++r)
+                set(g, r, "left " + std::to_string(r), r == 2 ? "" : "right " + std::to_string(r));
+            set(g, 1, "shorter", "a longer text than before");
+            set(g, 9, "", "");
+            set(g, 12, "ahead", "");
+            g.SetRowCount(8);
+            set(g, 8, "", "after a shrink");
+            set(g, 3, "", "");
+            g.SetRowCount(14);
+            set(g, 9, "shown", "before it was written");
+        };
+        StringGrid byRow, byCell;
+        for (StringGrid* g : {&byRow, &byCell})
+            Fill(*g, 4, QPoint(1, 3));
+        // The view hears of the same changes.
+        const auto told = [](StringGrid& g) {
+            auto changes = std::make_shared<QStringList>();
+            QObject::connect(g.model(), &QAbstractItemModel::dataChanged, &g,
+                             [changes](const QModelIndex& from, const QModelIndex& to) {
+                                 *changes << QStringLiteral("%1,%2-%3,%4")
+                                                 .arg(from.column())
+                                                 .arg(from.row())
+                                                 .arg(to.column())
+                                                 .arg(to.row());
+                             });
+            return changes;
+        };
+        const auto toldByRow = told(byRow);
+        const auto toldByCell = told(byCell);
+        const auto run = [&](StringGrid& g, const SetRow& set) {
+            if (!batched) {
+                steps(g, set);
+                return;
+            }
+            const StringGrid::Batch batch(g);
+            steps(g, set);
+        };
+        run(byRow, [](StringGrid& g, int r, std::string left, std::string right) {
+            g.SetRow(r, left, right);
+        });
+        run(byCell, [](StringGrid& g, int r, std::string left, std::string right) {
+            g.SetCell(0, r, left);
+            g.SetCell(1, r, right);
+            if (g.RowCount() < r + 1)
+                g.SetRowCount(r + 1);
+        });
+        QCOMPARE(State(byRow), State(byCell));
+        QCOMPARE(*toldByRow, *toldByCell);
+        for (int r = 0; r < 14; ++r) {
+            for (int c = 0; c < 2; ++c)
+                QCOMPARE(byRow.Cell(c, r), byCell.Cell(c, r));
+        }
+        QVERIFY_THROWS_EXCEPTION(platform::Error, byRow.SetRow(-1, "a", "b"));
+    }
+
     // A batch changes when the view hears of the steps, never what they do.
     void batchLooksLikeSteps_data() {
         QTest::addColumn<int>("rows");
@@ -940,6 +1020,14 @@ private slots:
                        g.SetCell(1, r, "right " + std::to_string(r));
                        g.SetRowCount(r + 1);
                    }
+               });
+        QTest::newRow("start over, then row after row")
+            << 5 << QPoint(1, 4) << Steps([](StringGrid& g) {
+                   g.SetRowCount(0);
+                   for (int r = 0; r < 8; ++r)
+                       g.SetRow(r, "left " + std::to_string(r), r == 3 ? "" : "right");
+                   g.SetRow(2, "again", "");
+                   g.SetRow(11, "", "ahead");
                });
         QTest::newRow("rewrite some cells of a column")
             << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {

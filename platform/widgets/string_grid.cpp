@@ -288,6 +288,24 @@ public:
         Changed(col, row);
     }
 
+    void SetRow(int row, std::string_view left, std::string_view right) {
+        const auto r = static_cast<std::size_t>(row);
+        if (r == places_.size() && row >= rows_) {
+            // A row after the last one written, which the view has not heard
+            // of: nothing to compare, nothing to tell but the new count.
+            Row& place = places_.emplace_back();
+            if (!left.empty())
+                Put(columns_[0], place[0], left);
+            if (!right.empty())
+                Put(columns_[1], place[1], right);
+        } else {
+            SetCell(0, row, left);
+            SetCell(1, row, right);
+        }
+        if (row >= target_)
+            SetRows(row + 1);
+    }
+
     void EditCell(int col, int row, const std::function<bool(CellText&)>& edit) {
         const auto c = static_cast<std::size_t>(col);
         const auto r = static_cast<std::size_t>(row);
@@ -535,6 +553,12 @@ void StringGrid::SetCell(int col, int row, std::string_view text) {
     if (col < 0 || col >= kColumns || row < 0)
         BadIndex();
     model_->SetCell(col, row, text);
+}
+
+void StringGrid::SetRow(int row, std::string_view left, std::string_view right) {
+    if (row < 0)
+        BadIndex();
+    model_->SetRow(row, left, right);
 }
 
 void StringGrid::EditCell(int col, int row, const std::function<bool(CellText&)>& edit) {

@@ -142,6 +142,12 @@ public:
     /// The bytes are copied: a text no longer than the cell's old one takes
     /// its place, a longer one goes to the end of the column's texts.
     void SetCell(int col, int row, std::string_view text);
+    /// Both cells of a row, and the row count grown to hold it if it is
+    /// smaller: as SetCell(0, row, left), SetCell(1, row, right) and
+    /// SetRowCount(row + 1) where that grows it. Filling a table row after
+    /// row this way costs a row what a cell cost before. Throws
+    /// platform::Error for a negative row.
+    void SetRow(int row, std::string_view left, std::string_view right);
     /// Lets `edit` change a cell's text where it is stored, so that rewriting
     /// every row costs no copy of a text into or out of the grid; `edit`
     /// returns whether it changed the text. Afterwards the grid is as if
