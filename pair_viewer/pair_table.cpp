@@ -8,7 +8,7 @@
 namespace pairscope {
 
 std::optional<PairRow> SplitPairName(std::string_view name) {
-    const std::size_t at = name.find(platform::kSeparator);
+    const std::size_t at = platform::FindSeparator(name);
     if (at == std::string_view::npos)
         return std::nullopt;
     std::string_view right = name.substr(at + platform::kSeparator.size());

@@ -8,7 +8,7 @@ std::string TargetPath(std::string_view source, platform::PathStyle style) {
     const std::string_view directory = source.substr(0, dirLength);
     const std::string_view name = source.substr(dirLength, kMaxNameLength);
 
-    const std::size_t at = name.find(platform::kSeparator);
+    const std::size_t at = platform::FindSeparator(name);
     if (at == std::string_view::npos)
         return std::string(source);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/text.h"
 
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -14,6 +16,25 @@ bool IsDelimiter(char c, PathStyle style) {
     return c == '/';
 }
 } // namespace
+
+std::size_t FindSeparator(std::string_view name) {
+    // A hyphen is rarer in a name than a blank: each hyphen found is checked
+    // for a blank on both sides, where a search for the whole separator
+    // stopped at every blank. Every separator has its hyphen in the middle,
+    // so the first hyphen with blanks around it is the first separator.
+    const char* const data = name.data();
+    const std::size_t size = name.size();
+    for (std::size_t from = 1; from + 1 < size;) {
+        const void* hit = std::memchr(data + from, '-', size - 1 - from);
+        if (hit == nullptr)
+            break;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        if (data[at - 1] == ' ' && data[at + 1] == ' ')
+            return at - 1;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
 
 std::string_view Trim(std::string_view text) {
     std::size_t begin = 0;

@@ -15,6 +15,9 @@ namespace platform {
 /// for its first occurrence, byte by byte.
 inline constexpr std::string_view kSeparator = " - ";
 
+/// Where the first kSeparator in `name` starts; npos when there is none.
+std::size_t FindSeparator(std::string_view name);
+
 /// Removes every leading and trailing byte 0..32; bytes above 32 and everything
 /// inside stay. A text made only of such bytes trims to "". The result is a
 /// part of `text`, no copy.

@@ -132,6 +132,36 @@ private slots:
         QCOMPARE(Bytes(platform::Trim(text)), Bytes(trimmed));
     }
 
+    // The first " - ", wherever hyphens and blanks stand apart from it.
+    void findSeparator_data() {
+        QTest::addColumn<std::string>("name");
+        QTest::addColumn<qsizetype>("at"); // -1: none
+        const auto row = [](const char* tag, std::string name, qsizetype at) {
+            QTest::newRow(tag) << name << at;
+        };
+        row("empty", "", -1);
+        row("the separator alone", " - ", 0);
+        row("too short", " -", -1);
+        row("a hyphen at the start", "- a", -1);
+        row("a hyphen at the end", "a -", -1);
+        row("artist and title", "Artist - Title.mp3", 6);
+        row("hyphens without blanks first", "01-Artist-x - Title", 11);
+        row("a blank on one side only", "a -b a- b - c", 9);
+        row("two hyphens", "a -- b - c", 6);
+        row("overlapping separators", "a - - b", 1);
+        row("double blanks", "a  - b", 2);
+        row("a NUL before it", std::string("a\0 - b", 6), 2);
+        row("no separator", "Title 01.mp3", -1);
+    }
+
+    void findSeparator() {
+        QFETCH(std::string, name);
+        QFETCH(qsizetype, at);
+        const std::size_t found = platform::FindSeparator(name);
+        QCOMPARE(found, name.find(platform::kSeparator));
+        QCOMPARE(found == std::string::npos ? qsizetype{-1} : static_cast<qsizetype>(found), at);
+    }
+
     void pathParts_data() {
         QTest::addColumn<platform::PathStyle>("style");
         QTest::addColumn<std::string>("path");
