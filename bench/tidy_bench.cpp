@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tidy_bench [--sizes N,N,...] [--reps N] [--reps-large N] [--only WHAT,...] [--work DIR]
+//            [--cpu N]
 //
 // Measures the programs side by side with what the system itself needs for
 // the same job, in one run, and prints a Markdown table of medians and ratios:
@@ -20,7 +21,10 @@
 // Every figure is the median of its runs, program and reference taking turns
 // so that a disturbance on the machine hits both alike; a ratio is the median
 // of the ratios of the runs taken together, printed with the lowest and the
-// highest of them. Given a folder bigger than 100,000 files as well as that
+// highest of them. Everything measured runs on one CPU (`--cpu`, else the one
+// the bench starts on), program and reference alike: the CPUs of a virtual
+// machine need not be equally fast, and a pair split across two would compare
+// the CPUs. Given a folder bigger than 100,000 files as well as that
 // one, the table also sets the cost per file on the bigger one against it. Each run's result is checked
 // before its time counts: a program that did less than its reference (fewer
 // rows, fewer lines, no renames, another folder) stops the bench.
@@ -52,6 +56,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -90,6 +95,7 @@ struct Options {
     int repsLarge = 9; ///< for folders of 100,000 files and more
     std::set<std::string> only;
     std::string work;
+    int cpu = -1; ///< the CPU everything measured runs on; -1: the one the bench starts on
     bool Wants(const std::string& what) const { return only.empty() || only.count(what) != 0; }
     int RepsFor(std::size_t size) const { return size >= kLargeFolder ? repsLarge : reps; }
 };
@@ -1025,12 +1031,28 @@ std::string QtVersion(const Bench& b) {
     return qt;
 }
 
-void PrintMachine(const std::string& qt) {
+void PrintMachine(const std::string& qt, int cpu) {
     utsname name{};
     uname(&name);
-    std::printf("Machine: %ld cores (nproc), %s, Linux %s, Qt %s\n\n",
+    std::printf("Machine: %ld cores (nproc), %s, Linux %s, Qt %s; measured on CPU %d\n\n",
                 sysconf(_SC_NPROCESSORS_ONLN), FirstLineOf("/proc/cpuinfo", "model name").c_str(),
-                name.release, qt.c_str());
+                name.release, qt.c_str(), cpu);
+}
+
+// Keeps this process, and so every process it starts, on one CPU. On the
+// virtual machine of the table one CPU ran the same code a third slower than
+// the other, for minutes at a time; a program measured on one and its
+// reference on the other gave ratios from 1.0x to 2.2x for the same code.
+int PinToOneCpu(int cpu) {
+    if (cpu < 0)
+        cpu = sched_getcpu();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (cpu < 0 || sched_setaffinity(0, sizeof set, &set) != 0)
+        Wrong("cannot keep the bench on CPU " + std::to_string(cpu) + ": " +
+              std::strerror(errno));
+    return cpu;
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -1050,6 +1072,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
                 o.only.insert(item);
         } else if (arg == "--work" && hasValue) {
             o.work = argv[++i];
+        } else if (arg == "--cpu" && hasValue) {
+            o.cpu = std::atoi(argv[++i]);
+            if (o.cpu < 0)
+                return false;
         } else {
             return false;
         }
@@ -1066,7 +1092,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, b.o)) {
         std::fprintf(stderr, "usage: tidy_bench [--sizes N,N,...] [--reps N] [--reps-large N] "
                              "[--only enter,execute,preview,keystroke,scissors,start,memory] "
-                             "[--work DIR]\n");
+                             "[--work DIR] [--cpu N]\n");
         return 2;
     }
     const std::string self = platform::ExecutablePath();
@@ -1079,7 +1105,9 @@ int main(int argc, char** argv) {
         b.o.work = b.binDir + "/../bench-folders";
 
     std::string qt;
+    int cpu = -1;
     try {
+        cpu = PinToOneCpu(b.o.cpu);
         bench::RemoveCollection(b.o.work + "/fresh");
         mkdir(b.o.work.c_str(), 0755);
         // The programs show and store folders by their real path.
@@ -1130,7 +1158,7 @@ int main(int argc, char** argv) {
     }
 
     b.table.AddGrowth(1.2);
-    PrintMachine(qt);
+    PrintMachine(qt, cpu);
     b.table.Print();
     return 0;
 }
