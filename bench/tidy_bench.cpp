@@ -49,6 +49,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <sched.h>
 #include <set>
 #include <span>
 #include <spawn.h>
@@ -56,7 +57,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
