@@ -6,8 +6,10 @@
 // bench_digitpeel page-plain FOLDER WARM
 //
 // Drives digitpeel's window on the offscreen platform and prints the seconds
-// one button took, the memo's lines on the screen included, and then the
-// memo's line count:
+// one button took, the memo's lines on the screen included, and then what it
+// left: the memo's line count, and for the keystroke modes the characters the
+// key added, for page-plain the text box's line count and whether it is
+// scrolled to its middle:
 //   preview  "Vorschau" (Button1Click) over FOLDER's files;
 //   execute  "Ausführung" (Button2Click): FOLDER's files renamed (so FOLDER
 //            must be a fresh copy each time).
@@ -77,8 +79,9 @@ int main(int argc, char** argv) {
         form.Button1Click();
         bench::Settle();
         QWidget* target = form.Memo;
+        QPlainTextEdit* plain = nullptr;
         if (mode != "keystroke") {
-            auto* plain = new QPlainTextEdit(&form);
+            plain = new QPlainTextEdit(&form);
             plain->setLineWrapMode(QPlainTextEdit::NoWrap);
             plain->setFont(form.Memo->font());
             plain->setGeometry(form.Memo->geometry());
@@ -91,17 +94,16 @@ int main(int argc, char** argv) {
         }
         if (mode == "page-plain") {
             bench::Settle();
-            QScrollBar* bar = static_cast<QPlainTextEdit*>(target)->verticalScrollBar();
+            QScrollBar* bar = plain->verticalScrollBar();
             const int page = bar->maximum() / 2;
             const bench::Timing timing = bench::Timed([&] { bar->setValue(page); });
-            return bench::Report(timing, {form.Memo->LineCount(), bar->value() == page ? 1 : 0});
+            return bench::Report(timing, {plain->blockCount(), bar->value() == page ? 1 : 0});
         }
         form.activateWindow();
         target->setFocus();
         bench::Settle();
         const auto shown = [&] {
-            return mode == "keystroke" ? form.Memo->Text()
-                                       : static_cast<QPlainTextEdit*>(target)->toPlainText();
+            return plain == nullptr ? form.Memo->Text() : plain->toPlainText();
         };
         const qsizetype before = shown().size();
         const bench::Timing timing = bench::Timed([&] { TypeLetter(target); });

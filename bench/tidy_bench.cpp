@@ -243,7 +243,7 @@ public:
     /// AddGrowth can set the cost per file on a bigger folder against the
     /// large folder's.
     void NotePerFile(const std::string& what, std::size_t n, const std::vector<double>& seconds) {
-        perFile_[what][n] = Median(seconds) / static_cast<double>(n);
+        perFile_[what].program[n] = Median(seconds) / static_cast<double>(n);
     }
 
     /// As NotePerFile, for the reference of the row `what`: its growth is
@@ -252,53 +252,30 @@ public:
     /// apart from one the program adds.
     void NoteReferencePerFile(const std::string& what, const std::string& reference,
                               std::size_t n, const std::vector<double>& seconds) {
-        referencePerFile_[what].first = reference;
-        referencePerFile_[what].second[n] = Median(seconds) / static_cast<double>(n);
+        PerFile& costs = perFile_[what];
+        costs.referenceName = reference;
+        costs.reference[n] = Median(seconds) / static_cast<double>(n);
     }
 
     /// For every folder bigger than the large one measured in the same run: the
     /// cost per file there over the cost per file on the large folder. A step
     /// that grows faster than the folder (a sort, a layout, a scroll bar)
-    /// shows here.
+    /// shows here. Each row is followed by its reference's growth, where
+    /// noted.
     void AddGrowth(double goal) {
-        for (const auto& [what, sizes] : perFile_) {
-            const auto large = sizes.find(kLargeFolder);
-            if (large == sizes.end())
-                continue;
-            for (const auto& [n, cost] : sizes) {
-                if (n <= kLargeFolder)
+        for (const auto& [what, costs] : perFile_) {
+            for (const auto& entry : costs.program) {
+                const std::size_t n = entry.first;
+                if (n <= kLargeFolder ||
+                    !AddGrowthRow(what, what + ": cost per file", costs.program, n, goal))
                     continue;
-                const double growth = cost / large->second;
-                const auto [program, reference] = PerFileCells(cost, large->second);
-                Add({"growth " + what, what + ": cost per file", Grouped(n), program, reference,
-                     Ratio(growth), "≤ " + Ratio(goal), growth > goal});
-                AddReferenceGrowth(what, n);
+                if (!costs.referenceName.empty())
+                    AddGrowthRow(what,
+                                 costs.referenceName + " (reference of " + what +
+                                     "): cost per file",
+                                 costs.reference, n, 0);
             }
         }
-    }
-
-    /// The two cells of a growth row: the cost per file on the bigger folder,
-    /// and on the large one.
-    static std::pair<std::string, std::string> PerFileCells(double cost, double largeCost) {
-        char program[64], reference[64];
-        std::snprintf(program, sizeof program, "%.3f µs/file", cost * 1e6);
-        std::snprintf(reference, sizeof reference, "at %s: %.3f µs/file",
-                      Grouped(kLargeFolder).c_str(), largeCost * 1e6);
-        return {program, reference};
-    }
-
-    void AddReferenceGrowth(const std::string& what, std::size_t n) {
-        const auto found = referencePerFile_.find(what);
-        if (found == referencePerFile_.end())
-            return;
-        const auto& [name, sizes] = found->second;
-        const auto large = sizes.find(kLargeFolder);
-        const auto big = sizes.find(n);
-        if (large == sizes.end() || big == sizes.end())
-            return;
-        const auto [program, reference] = PerFileCells(big->second, large->second);
-        Add({"growth " + what, name + " (reference of " + what + "): cost per file", Grouped(n),
-             program, reference, Ratio(big->second / large->second), "", false});
     }
 
     void Print() {
@@ -320,6 +297,32 @@ public:
     }
 
 private:
+    using CostPerFile = std::map<std::size_t, double>; ///< seconds a file, by folder size
+
+    struct PerFile {
+        CostPerFile program;
+        std::string referenceName; ///< empty where no reference growth is noted
+        CostPerFile reference;
+    };
+
+    /// The growth row of folder `n` against the large folder, a goal of 0
+    /// for none; false, and no row, unless both were measured.
+    bool AddGrowthRow(const std::string& what, const std::string& label,
+                      const CostPerFile& costs, std::size_t n, double goal) {
+        const auto large = costs.find(kLargeFolder);
+        const auto big = costs.find(n);
+        if (large == costs.end() || big == costs.end())
+            return false;
+        const double growth = big->second / large->second;
+        char program[64], reference[64];
+        std::snprintf(program, sizeof program, "%.3f µs/file", big->second * 1e6);
+        std::snprintf(reference, sizeof reference, "at %s: %.3f µs/file",
+                      Grouped(kLargeFolder).c_str(), large->second * 1e6);
+        Add({"growth " + what, label, Grouped(n), program, reference, Ratio(growth),
+             goal > 0 ? "≤ " + Ratio(goal) : "", goal > 0 && growth > goal});
+        return true;
+    }
+
     void Add(const Row& row) {
         Progress("  %-52s %s vs %s = %s\n", row.what.c_str(), row.program.c_str(),
                  row.reference.c_str(), row.ratio.c_str());
@@ -327,8 +330,7 @@ private:
     }
 
     std::vector<Row> rows_;
-    std::map<std::string, std::map<std::size_t, double>> perFile_;
-    std::map<std::string, std::pair<std::string, std::map<std::size_t, double>>> referencePerFile_;
+    std::map<std::string, PerFile> perFile_;
 };
 
 // ---------------------------------------------------------------------------
@@ -797,7 +799,7 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
     // in view, the scroll bar. Qt's own text box showing a page of lines it
     // has not shown before tells how little that can cost. Its text is built
     // before its clock starts, which takes long past 100,000 lines.
-    const bool withPlain = n <= 100000;
+    const bool withPlain = n <= kLargeFolder;
     std::vector<double> after;
     std::vector<double> plainPage;
     for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
@@ -936,8 +938,9 @@ void MeasureStart(Bench& b, const PairscopeCopy& pairscope, const std::string& e
     const std::vector<std::string>* commands[] = {&bare, &labelled, &pairscopeExe, &digitpeelExe};
     std::vector<double>* times[] = {&bareTimes, &labelledTimes, &ps, &dp};
     for (int rep = 0; rep < reps; ++rep) {
-        // Each turn starts with another of the four, so that none always
-        // comes right after the same one (and finds its libraries warm).
+        // Each turn starts with another of the four, so that each takes every
+        // place in a turn in turn, and none is always the first, with cold
+        // libraries, or the one after it.
         for (int k = 0; k < 4; ++k) {
             const int which = (rep + k) % 4;
             times[which]->push_back(StartSeconds(b, *commands[which], empty));
@@ -1046,10 +1049,12 @@ void PrintMachine(const std::string& qt, int cpu) {
 int PinToOneCpu(int cpu) {
     if (cpu < 0)
         cpu = sched_getcpu();
+    if (cpu < 0)
+        Wrong("cannot tell which CPU the bench runs on: " + std::string(std::strerror(errno)));
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(cpu, &set);
-    if (cpu < 0 || sched_setaffinity(0, sizeof set, &set) != 0)
+    if (sched_setaffinity(0, sizeof set, &set) != 0)
         Wrong("cannot keep the bench on CPU " + std::to_string(cpu) + ": " +
               std::strerror(errno));
     return cpu;
@@ -1074,7 +1079,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.work = argv[++i];
         } else if (arg == "--cpu" && hasValue) {
             o.cpu = std::atoi(argv[++i]);
-            if (o.cpu < 0)
+            if (o.cpu < 0 || o.cpu >= CPU_SETSIZE)
                 return false;
         } else {
             return false;

@@ -17,6 +17,21 @@
 # hold a crashed test until its time limit. The trace of a crash comes from
 # the ASan build, whose own handler prints it, or from running the test
 # program again under gdb.
+# tidy_add_x11_run(NAME <name> TARGET <test program> [ARGS <arguments...>])
+#
+# Registers a run of a test program (some of its functions, given as ARGS) on
+# a private Xvfb, as tidy_add_test does for an X11 test.
+function(tidy_add_x11_run)
+    cmake_parse_arguments(R "" "NAME;TARGET" "ARGS" ${ARGN})
+    add_test(NAME ${R_NAME}
+        COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${R_TARGET}> ${R_ARGS})
+    set_tests_properties(${R_NAME} PROPERTIES
+        LABELS x11
+        ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QT_QPA_PLATFORM=xcb;QTEST_DISABLE_STACK_DUMP=1"
+        TIMEOUT 300
+        SKIP_RETURN_CODE 77)
+endfunction()
+
 function(tidy_add_test)
     cmake_parse_arguments(T "X11;WAYLAND;A11Y" "NAME" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -25,13 +40,7 @@ function(tidy_add_test)
     set_target_properties(${T_NAME} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     if(T_X11)
-        add_test(NAME ${T_NAME}
-            COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${T_NAME}>)
-        set_tests_properties(${T_NAME} PROPERTIES
-            LABELS x11
-            ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QT_QPA_PLATFORM=xcb;QTEST_DISABLE_STACK_DUMP=1"
-            TIMEOUT 300
-            SKIP_RETURN_CODE 77)
+        tidy_add_x11_run(NAME ${T_NAME} TARGET ${T_NAME})
     elseif(T_A11Y)
         add_test(NAME ${T_NAME}
             COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb ${PROJECT_SOURCE_DIR}/tools/with-a11y-bus

@@ -113,10 +113,7 @@ void TForm1::vorschauClick() {
             const std::span<const std::string_view> names = Filelist->Items();
             // At most one row a name, and in each column at most the bytes
             // of all names.
-            std::size_t bytes = 0;
-            for (const std::string_view name : names)
-                bytes += name.size();
-            gitter->ReserveRows(static_cast<int>(names.size()), bytes);
+            gitter->ReserveRows(static_cast<int>(names.size()), Filelist->ItemBytes());
             gitter->SetColWidth(0, kLeftColWidth);
             gitter->SetColWidth(1, kRightColWidth);
             int r = 0;

@@ -105,12 +105,13 @@ std::size_t EntriesAtMost(int fd) {
 
 NameList::NameList(NameList&& other) noexcept
     : blocks_(std::move(other.blocks_)), views_(std::exchange(other.views_, nullptr)),
-      count_(std::exchange(other.count_, 0)) {}
+      count_(std::exchange(other.count_, 0)), bytes_(std::exchange(other.bytes_, 0)) {}
 
 NameList& NameList::operator=(NameList&& other) noexcept {
     blocks_.swap(other.blocks_);
     std::swap(views_, other.views_);
     std::swap(count_, other.count_);
+    std::swap(bytes_, other.bytes_);
     return *this;
 }
 
@@ -159,8 +160,9 @@ public:
         static_assert(sizeof(std::string_view) <= sizeof(Keyed));
         static_assert(alignof(std::string_view) <= alignof(Keyed));
         char* const views = reinterpret_cast<char*>(keyed_);
+        NameList list;
         if (count_ > 0) {
-            const BulkBlock& ordered = list_.blocks_.emplace_back(std::max<std::size_t>(bytes_, 1));
+            const BulkBlock& ordered = list.blocks_.emplace_back(std::max<std::size_t>(bytes_, 1));
             char* at = ordered.data();
             for (std::size_t i = 0; i < count_; ++i) {
                 const std::string_view read = keyed_[i].name;
@@ -171,10 +173,11 @@ public:
             }
         }
         if (index_)
-            list_.blocks_.push_back(std::move(*index_));
-        list_.views_ = reinterpret_cast<const std::string_view*>(views);
-        list_.count_ = count_;
-        return std::move(list_);
+            list.blocks_.push_back(std::move(*index_));
+        list.views_ = reinterpret_cast<const std::string_view*>(views);
+        list.count_ = count_;
+        list.bytes_ = bytes_;
+        return list;
     }
 
 private:
@@ -193,7 +196,6 @@ private:
         capacity_ = entries;
     }
 
-    NameList list_;
     /// The names in the order read; given up when the builder is done.
     std::vector<BulkBlock> read_;
     std::optional<BulkBlock> index_;

@@ -29,6 +29,8 @@ public:
     std::span<const std::string_view> Views() const { return {views_, count_}; }
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
+    /// The bytes of all names together.
+    std::size_t Bytes() const { return bytes_; }
     std::string_view operator[](std::size_t index) const { return views_[index]; }
     const std::string_view* begin() const { return views_; }
     const std::string_view* end() const { return views_ + count_; }
@@ -39,6 +41,7 @@ private:
     std::vector<BulkBlock> blocks_;
     const std::string_view* views_ = nullptr;
     std::size_t count_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 /// One folder's entries, each list sorted ignoring ASCII case (ties by bytes).

@@ -129,8 +129,10 @@ private slots:
         s.AddFile("Caf\xE9");
         platform::FolderListing listing = platform::ListFolder(s.path());
         const std::string_view* const views = listing.files.Views().data();
+        QCOMPARE(listing.files.Bytes(), std::size_t(10)); // what a reservation for them takes
         platform::NameList moved(std::move(listing.files));
         QVERIFY(listing.files.empty());
+        QCOMPARE(listing.files.Bytes(), std::size_t(0));
         QCOMPARE(moved.Views().data(), views);
         QCOMPARE(Join(moved), QByteArray("Caf\xE9|one|two|"));
 
@@ -141,6 +143,7 @@ private slots:
         QCOMPARE(assigned.Views().data(), views);
         QCOMPARE(Join(assigned), QByteArray("Caf\xE9|one|two|"));
         QCOMPARE(assigned[0].size(), std::size_t(4));
+        QCOMPARE(assigned.Bytes(), std::size_t(10));
     }
 
     void unreadableFolderGivesEmptyLists_data() {

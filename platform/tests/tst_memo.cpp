@@ -901,6 +901,23 @@ private slots:
         QCOMPARE(memo.Text(), Joined(kFour));
     }
 
+    // Scrolled down and to the right, the input method's window still goes
+    // where the cursor is on the screen.
+    void inputMethodWindowFollowsTheView() {
+        Memo memo;
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("line %1 ").arg(i) +
+                         QString(i == 199 ? 120 : 3, QLatin1Char('w'));
+        ShowWithLines(memo, lines);
+        Press(&memo, QStringLiteral("C-End"));
+        QVERIFY(memo.FirstVisibleLine() > 150);
+        QVERIFY(memo.horizontalScrollBar()->value() > 0);
+        const QRect window = memo.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY2(memo.viewport()->geometry().contains(window.center()),
+                 qPrintable(QStringLiteral("%1,%2").arg(window.x()).arg(window.y())));
+    }
+
     // A commit that replaces characters next to the cursor (a correction)
     // changes what a QPlainTextEdit changes, and leaves its cursor where
     // the box does; one undo takes it back whole. The input method knows

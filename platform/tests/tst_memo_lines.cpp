@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <string_view>
 
 using platform::MemoLines;

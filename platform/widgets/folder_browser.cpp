@@ -95,8 +95,7 @@ public:
     int rowCount(const QModelIndex& parent) const override {
         if (parent.isValid())
             return 0;
-        if (onAsked && !resetting_)
-            onAsked();
+        Ask();
         return static_cast<int>(Count());
     }
 
@@ -108,8 +107,7 @@ public:
         if (parent.isValid() || column != 0 || row < 0)
             return {};
         if (static_cast<std::size_t>(row) >= Count()) {
-            if (onAsked && !resetting_)
-                onAsked();
+            Ask();
             if (static_cast<std::size_t>(row) >= Count())
                 return {};
         }
@@ -135,6 +133,13 @@ public:
     virtual std::size_t Count() const = 0;
     /// The exact bytes of row `row` (row < Count()).
     virtual std::string_view Name(std::size_t row) const = 0;
+    /// Name(index), or std::out_of_range naming `who` for an index outside
+    /// the rows.
+    std::string_view CheckedName(int index, const char* who) const {
+        if (index < 0 || static_cast<std::size_t>(index) >= Count())
+            throw std::out_of_range(who);
+        return Name(static_cast<std::size_t>(index));
+    }
 
 protected:
     virtual QVariant Extra(int /*row*/, int /*role*/) const { return {}; }
@@ -143,6 +148,12 @@ protected:
     /// asks for the rows meanwhile gets those at hand: a read started then
     /// would begin a second reset inside this one.
     bool resetting_ = false;
+
+private:
+    void Ask() const {
+        if (onAsked && !resetting_)
+            onAsked();
+    }
 };
 
 EntryListBox::EntryListBox(QWidget* parent)
@@ -168,7 +179,7 @@ void EntryListBox::UseModel(NameListModel* model) {
 
 void EntryListBox::SetItemHeight(int pixels) {
     delegate_->height = std::max(pixels, 0);
-    // Uniform item sizes cache the first entry's size; a new layout drops it.
+    // Uniform item sizes cache the last entry's size; a new layout drops it.
     // A list not yet on screen is laid out when shown: laying it out now
     // would make a window being made read its folder.
     if (isVisible())
@@ -184,14 +195,11 @@ void EntryListBox::doItemsLayout() {
     // view works it out for itself, so the two never differ. An empty list has
     // no entry to ask, and no grid.
     QSize uniform;
-    const QModelIndex root = rootIndex();
-    if (QAbstractItemModel* const entries = model(); entries != nullptr && uniformItemSizes()) {
-        if (const int rows = entries->rowCount(root); rows > 0) {
-            const QModelIndex sample = entries->index(rows - 1, modelColumn(), root);
+    if (model_ != nullptr) {
+        if (const int rows = model_->rowCount({}); rows > 0) {
             QStyleOptionViewItem option;
             initViewItemOption(&option);
-            if (QAbstractItemDelegate* const delegate = itemDelegateForIndex(sample))
-                uniform = delegate->sizeHint(option, sample);
+            uniform = delegate_->sizeHint(option, model_->index(rows - 1));
         }
     }
     setGridSize(uniform);
@@ -344,9 +352,7 @@ int DirectoryListBox::LevelCount() const {
 
 std::string_view DirectoryListBox::EntryName(int index) const {
     EnsureRead();
-    if (index < 0 || static_cast<std::size_t>(index) >= model_->Count())
-        throw std::out_of_range("DirectoryListBox::EntryName");
-    return model_->Name(static_cast<std::size_t>(index));
+    return model_->CheckedName(index, "DirectoryListBox::EntryName");
 }
 
 std::string DirectoryListBox::EntryPath(int index) const {
@@ -457,14 +463,17 @@ int FileListBox::Count() const {
 
 std::string_view FileListBox::Item(int index) const {
     EnsureRead();
-    if (index < 0 || static_cast<std::size_t>(index) >= model_->Count())
-        throw std::out_of_range("FileListBox::Item");
-    return model_->Name(static_cast<std::size_t>(index));
+    return model_->CheckedName(index, "FileListBox::Item");
 }
 
 std::span<const std::string_view> FileListBox::Items() const {
     EnsureRead();
     return model_->Names().Views();
+}
+
+std::size_t FileListBox::ItemBytes() const {
+    EnsureRead();
+    return model_->Names().Bytes();
 }
 
 int FileListBox::ReadError() const {

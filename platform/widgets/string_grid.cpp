@@ -132,12 +132,21 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        const QWidget* widget = option.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        if (style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        const QWidget* widget = opt.widget;
-        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-        if (!IsPlain(opt, style)) {
-            QStyledItemDelegate::paint(painter, option, index);
+        // The standard way from here, with the cell already prepared: what
+        // QStyledItemDelegate::paint does after preparing it itself.
+        const auto standard = [&] {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        };
+        if (!IsPlain(opt)) {
+            standard();
             return;
         }
         // As QCommonStyle's item text: inside the focus frame's margin, one
@@ -160,7 +169,7 @@ public:
             const bool oneLine = !layout.createLine().isValid();
             layout.endLayout();
             if (!oneLine || line.naturalTextWidth() > textRect.width()) {
-                QStyledItemDelegate::paint(painter, option, index);
+                standard();
                 return;
             }
         }
@@ -185,12 +194,11 @@ public:
     }
 
 private:
-    static bool IsPlain(const QStyleOptionViewItem& opt, const QStyle* style) {
+    static bool IsPlain(const QStyleOptionViewItem& opt) {
         constexpr QStyleOptionViewItem::ViewItemFeatures kBeyondText =
             QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
             QStyleOptionViewItem::HasDecoration;
-        return style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0 &&
-               !(opt.features & kBeyondText) &&
+        return !(opt.features & kBeyondText) &&
                !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing));
     }
 };

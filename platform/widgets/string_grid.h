@@ -2,7 +2,7 @@
 #pragma once
 // A two-column grid of byte strings, each column's texts in one store
 // (model/view), without headers and without editing (the user's; a program
-// edits cells through SetCell, EditCell and EditColumn). It reports a "click"
+// edits cells through SetCell, SetRow, EditCell and EditColumn). It reports a "click"
 // (cellClick) exactly when
 // the user makes or moves the current cell:
 //  - the left button is released after a press on a cell (the press made that
@@ -131,7 +131,7 @@ public:
 
     /// A cell never written reads "", also one outside the grid. The texts of
     /// a column lie back to back in blocks that never move, so the view stays
-    /// valid until that cell is written or edited (SetCell, EditCell,
+    /// valid until that cell is written or edited (SetCell, SetRow, EditCell,
     /// EditColumn) or the row count goes down (which gives back the memory of
     /// old texts and may move the texts of the rows kept); writing or editing
     /// other cells never moves it.

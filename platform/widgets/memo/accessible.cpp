@@ -4,7 +4,6 @@
 #include "platform/widgets/memo/memo.h"
 #include "platform/widgets/memo/view.h"
 
-#include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtMath>
@@ -95,7 +94,7 @@ void MemoAccessible::setSelection(int, int start, int end) {
 }
 
 int MemoAccessible::cursorPosition() const {
-    return OffsetOf(memo()->CursorPosition());
+    return memo()->OffsetOf(memo()->CursorPosition());
 }
 
 void MemoAccessible::setCursorPosition(int position) {
@@ -198,18 +197,16 @@ QRect MemoAccessible::characterRect(int offset) const {
     if (m->ShownCount() == 0)
         return {};
     const Line line = LineAt(offset);
-    const int row = line.row;
     QTextLayout layout;
-    m->LayOut(layout, row);
+    m->LayOut(layout, line.row);
     const QTextLine text = layout.lineAt(0);
     const int at = offset - line.start;
     const qreal left = text.cursorToX(at);
     const qreal right = at < static_cast<int>(line.text.size())
                             ? text.cursorToX(layout.nextCursorPosition(at))
                             : left + m->fontMetrics().horizontalAdvance(QLatin1Char(' '));
-    const int x = kMemoMargin - m->horizontalScrollBar()->value() + qFloor(left);
-    const int y = kMemoMargin + (row - m->FirstVisibleLine()) * m->LineHeight();
-    const QRect rect(x, y, std::max(1, qCeil(right - left)), m->LineHeight());
+    const QRect rect(m->TextPoint(line.row, qFloor(left)),
+                     QSize(std::max(1, qCeil(right - left)), m->LineHeight()));
     return QRect(m->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
@@ -221,7 +218,7 @@ int MemoAccessible::offsetAtPoint(const QPoint& point) const {
     // Below the last line is no text.
     if ((local.y() - kMemoMargin) / m->LineHeight() + m->FirstVisibleLine() >= m->ShownCount())
         return -1;
-    return OffsetOf(m->PositionAt(local));
+    return m->OffsetOf(m->PositionAt(local));
 }
 
 // Only the view moves, not the caret or the selection: a screen reader that
@@ -259,13 +256,9 @@ Memo* MemoAccessible::memo() const {
 }
 
 std::pair<int, int> MemoAccessible::Range() const {
-    const int a = OffsetOf(memo()->AnchorPosition());
-    const int c = OffsetOf(memo()->CursorPosition());
+    const int a = memo()->OffsetOf(memo()->AnchorPosition());
+    const int c = memo()->OffsetOf(memo()->CursorPosition());
     return {std::min(a, c), std::max(a, c)};
-}
-
-int MemoAccessible::OffsetOf(MemoPosition position) const {
-    return memo()->OffsetOf(position);
 }
 
 int Memo::OffsetOf(Position position) const {

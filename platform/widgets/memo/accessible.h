@@ -83,7 +83,6 @@ private:
     /// empty span at the end of the text; (-1, -1) outside it.
     std::pair<int, int> Span(int offset, QAccessible::TextBoundaryType type) const;
     std::pair<int, int> Range() const;
-    int OffsetOf(MemoPosition position) const;
     MemoPosition PositionOf(int offset) const;
 };
 

@@ -2,15 +2,12 @@
 #include "platform/widgets/memo/editing.h"
 
 #include "platform/widgets/memo/memo.h"
-#include "platform/widgets/memo/view.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QScrollBar>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <utility>
@@ -232,7 +229,8 @@ void Memo::inputMethodEvent(QInputMethodEvent* event) {
     const bool replaces = event->replacementLength() > 0;
     if ((!replaces && event->replacementStart() == 0) || anchor_.line != cursor_.line) {
         if (!commit.isEmpty())
-            InsertText(commit);
+            Edit(std::min(anchor_, cursor_), std::max(anchor_, cursor_), commit,
+                 MemoEditKind::Other);
         return;
     }
     if (!replaces && commit.isEmpty())
@@ -258,35 +256,6 @@ void Memo::inputMethodEvent(QInputMethodEvent* event) {
     // and the cursor; a replacement behind the cursor leaves it where it was.
     if (from > start)
         SetCursorPosition({row, start});
-}
-
-QVariant Memo::inputMethodQuery(Qt::InputMethodQuery query) const {
-    // What an input method asks of a text box: where to put its window, and
-    // the text around the cursor, of the cursor's line.
-    switch (query) {
-    case Qt::ImEnabled:
-        return true;
-    case Qt::ImCursorRectangle: {
-        if (ShownCount() == 0)
-            return QRect(kMemoMargin, kMemoMargin, 1, LineHeight());
-        QTextLayout layout;
-        LayOut(layout, cursor_.line);
-        const int x = kMemoMargin - horizontalScrollBar()->value() +
-                      qRound(layout.lineAt(0).cursorToX(cursor_.column));
-        const int y = kMemoMargin + (cursor_.line - FirstVisibleLine()) * LineHeight();
-        return QRect(viewport()->mapTo(this, QPoint(x, y)), QSize(1, LineHeight()));
-    }
-    case Qt::ImSurroundingText:
-        return ShownCount() == 0 ? QString() : DisplayLine(cursor_.line);
-    case Qt::ImCursorPosition:
-        return cursor_.column;
-    case Qt::ImAnchorPosition:
-        return anchor_.line == cursor_.line ? anchor_.column : cursor_.column;
-    case Qt::ImCurrentSelection:
-        return SelectedText();
-    default:
-        return QAbstractScrollArea::inputMethodQuery(query);
-    }
 }
 
 } // namespace platform

@@ -39,8 +39,8 @@ struct MemoEditStep {
 /// two; false, and `last` unchanged, where not.
 bool MergeEditStep(MemoEditStep& last, const MemoEditStep& next);
 
-/// `text` with each "\r\n", "\r" and paragraph separator as "\n", the line
-/// break a pasted text may hold in any of these forms.
+/// `text` with each "\r\n", "\r", line separator and paragraph separator as
+/// "\n", the line break a pasted text may hold in any of these forms.
 QString MemoLineBreaks(QString text);
 
 } // namespace platform

@@ -28,21 +28,27 @@ std::uint64_t Unprintable(std::uint64_t word) {
     return ((word & kHighBits) | del | (~printable & kHighBits));
 }
 
+// A byte outside printable ASCII, one at a time.
+bool IsUnprintable(char c) {
+    return static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) >= 0x5F;
+}
+
 // How many of the marks there are: the bytes' ones summed into the top byte.
 std::size_t CountMarks(std::uint64_t marks) {
     return static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
 }
 
 // The bytes of `line` that show as an escape of four characters. A line is
-// counted eight bytes at a time: a preview of 100,000 names counts nearly
-// every one, and byte by byte that was most of the memo's share.
+// counted eight bytes at a time: a preview counts every line that holds such
+// a byte and could be the widest, in a folder of accented names nearly every
+// one, and byte by byte that was most of the memo's share.
 std::size_t UnprintableBytes(std::string_view line) {
     const char* bytes = line.data();
     const std::size_t size = line.size();
     std::size_t count = 0;
     if (size < 8) {
         for (const char c : line)
-            count += static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) >= 0x5F;
+            count += IsUnprintable(c);
         return count;
     }
     std::size_t at = 0;
@@ -106,7 +112,7 @@ bool CopyFindingUnprintable(char* to, std::string_view line) {
     bool any = false;
     for (std::size_t at = 0; at < size; ++at) {
         to[at] = from[at];
-        any |= static_cast<unsigned char>(static_cast<unsigned char>(from[at]) - 0x20) >= 0x5F;
+        any |= IsUnprintable(from[at]);
     }
     return any;
 }

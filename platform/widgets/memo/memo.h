@@ -80,7 +80,8 @@ public:
     /// True once the user has changed the text, until the next ClearLines.
     /// Lines appended meanwhile go below the edited ones.
     bool IsEditing() const { return shownLines_.Editing(); }
-    /// Replaces the selection by `text` ("\n", "\r" and "\r\n" break lines)
+    /// Replaces the selection by `text` ("\n", "\r", "\r\n", U+2028 and U+2029
+    /// break lines)
     /// as the user's change, an undo step of its own: what typing, pasting
     /// and an input method's commit do.
     void InsertText(const QString& text);
@@ -146,6 +147,9 @@ private:
     void LayOut(QTextLayout& layout, int index) const;
     Position PositionAt(const QPoint& point) const;
     void MeasureLine(int index);
+    /// Where the point `x` pixels into line `line`'s text lies in the
+    /// viewport: the top of the line, scrolled as the view is.
+    QPoint TextPoint(int line, int x) const;
     /// Measures the lines likely the widest: the one with the most bytes and
     /// the one that may show the most characters.
     void MeasureLikelyWidest();

@@ -489,6 +489,39 @@ void Memo::RestartBlink() {
     UpdateCursorLine();
 }
 
+QPoint Memo::TextPoint(int line, int x) const {
+    return {kMemoMargin - horizontalScrollBar()->value() + x,
+            kMemoMargin + (line - FirstVisibleLine()) * LineHeight()};
+}
+
+QVariant Memo::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // What an input method asks of a text box: where to put its window, and
+    // the text around the cursor, of the cursor's line.
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle: {
+        if (ShownCount() == 0)
+            return QRect(kMemoMargin, kMemoMargin, 1, LineHeight());
+        QTextLayout layout;
+        LayOut(layout, cursor_.line);
+        const QPoint at =
+            TextPoint(cursor_.line, qRound(layout.lineAt(0).cursorToX(cursor_.column)));
+        return QRect(viewport()->mapTo(this, at), QSize(1, LineHeight()));
+    }
+    case Qt::ImSurroundingText:
+        return ShownCount() == 0 ? QString() : DisplayLine(cursor_.line);
+    case Qt::ImCursorPosition:
+        return cursor_.column;
+    case Qt::ImAnchorPosition:
+        return anchor_.line == cursor_.line ? anchor_.column : cursor_.column;
+    case Qt::ImCurrentSelection:
+        return SelectedText();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
 void Memo::UpdateCursorLine() {
     const int row = cursor_.line - verticalScrollBar()->value();
     const int height = LineHeight();
