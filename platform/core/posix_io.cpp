@@ -189,6 +189,10 @@ FolderId OpenFolder::currentId() const {
 }
 
 bool OpenFolder::followsPaths() const {
+    return FollowsPaths(fd_);
+}
+
+bool FollowsPaths(int fd) {
     // f_type values as <linux/magic.h> names them; some are missing there.
     static constexpr unsigned long kByPath[] = {
         0x65735546, // FUSE (sshfs, rclone, gvfs, virtiofs, ...)
@@ -204,7 +208,7 @@ bool OpenFolder::followsPaths() const {
         0x564C,     // NCP
     };
     struct statfs st;
-    if (fd_ < 0 || fstatfs(fd_, &st) != 0)
+    if (fd < 0 || fstatfs(fd, &st) != 0)
         return false;
     const auto type = static_cast<unsigned long>(st.f_type);
     return std::find(std::begin(kByPath), std::end(kByPath), type) != std::end(kByPath);

@@ -58,6 +58,10 @@ private:
     int fd_ = -1;
 };
 
+/// The same rule as OpenFolder::followsPaths() for the file system of any
+/// open descriptor: one that may answer from what its client cached.
+bool FollowsPaths(int fd);
+
 /// Opens the folder at `path` (absolute, or relative to the working
 /// directory), however long the path: beyond what one system call takes, it
 /// is walked in pieces. Links are followed. Throws InOutError::FromErrno

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <errno.h> // program_invocation_short_name
 #include <fcntl.h>
@@ -306,6 +308,33 @@ int CopyRange(int in, int out, off_t begin, off_t end, bool& kernel,
     return 0;
 }
 
+// Where the target cannot hold an attribute (FAT and exFAT answer a chmod or
+// chown with EPERM, others with EOPNOTSUPP, a FUSE driver without the call
+// ENOSYS), the copy goes without it, as a copy onto a USB stick does. Every
+// other refusal fails the move.
+bool CannotHold(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
+// A trailing hole gets its size from ftruncate; a file system that refuses
+// it (fusefat answers EPERM to every ftruncate) gets the hole's last byte
+// written instead, and a copy that ends in data needs neither.
+int GiveSize(int out, off_t size) {
+    if (::ftruncate(out, size) == 0)
+        return 0;
+    const int error = errno;
+    if (!CannotHold(error))
+        return error;
+    struct stat now;
+    if (::fstat(out, &now) != 0)
+        return errno;
+    if (now.st_size == size)
+        return 0;
+    if (now.st_size > size)
+        return error;
+    return ::pwrite(out, "", 1, size - 1) == 1 ? 0 : errno;
+}
+
 // Only the data is copied, range by range as SEEK_DATA and SEEK_HOLE find it;
 // the holes between stay holes, and the last one is made by giving the copy
 // its full size. A file system that cannot tell its holes (EINVAL, or the
@@ -331,16 +360,9 @@ int CopyData(int in, int out) {
         at = end;
     }
     struct stat source;
-    if (::fstat(in, &source) != 0 || ::ftruncate(out, source.st_size) != 0)
+    if (::fstat(in, &source) != 0)
         return errno;
-    return 0;
-}
-
-// Where the target cannot hold an attribute (FAT and exFAT answer a chmod or
-// chown with EPERM, others with EOPNOTSUPP), the copy goes without it, as a
-// copy onto a USB stick does. Every other refusal fails the move.
-bool CannotHold(int error) {
-    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP;
+    return GiveSize(out, source.st_size);
 }
 
 // Extended attributes are kept where both file systems have them: the user's
@@ -440,14 +462,16 @@ std::string HiddenName() {
 
 int OpenStaging(int toDir, const std::string& to, Staging& staging) {
     const std::string folder = FolderOf(to);
-    int fd = ::openat(toDir, folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Read and write: a source that may answer from a cache is compared with
+    // its copy before it goes.
+    int fd = ::openat(toDir, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0 && !UnnamedRefused(errno))
         return errno;
     std::string temp;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temp = folder + "/" + HiddenName();
-        fd = ::openat(toDir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+        fd =
+            ::openat(toDir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return errno;
     }
@@ -497,6 +521,87 @@ int SourceStillCopied(int in, int fromDir, const char* from, const struct stat& 
     return Unchanged(source, byDescriptor) && Unchanged(source, byName) ? 0 : EBUSY;
 }
 
+// A source on a file system that may answer from what its client cached
+// (sshfs keeps a file's attributes for many seconds and shows a server's new
+// file at the old inode) goes only once it is read anew and found to hold,
+// byte for byte and to its end, what the copy holds. A fresh open by name
+// makes the client ask the server for the file now at that name and its
+// attributes; the forced look on that descriptor then gives the kernel that
+// size, and O_DIRECT keeps the reads off pages cached before (where the file
+// system takes it: a passthrough may refuse unaligned reads with EINVAL, and
+// is then read through the cache that its open just emptied). EBUSY when the
+// two differ; any failure to read is the answer too.
+int CompareWithCopy(int fresh, int copy, char* theirs, char* ours, std::size_t chunk) {
+    struct stat now;
+    struct stat copied;
+    if (StatNow(fresh, "", AT_EMPTY_PATH, now) != 0 || ::fstat(copy, &copied) != 0)
+        return errno;
+    if (!S_ISREG(now.st_mode) || now.st_size != copied.st_size)
+        return EBUSY;
+    // One read past the end must find nothing: what was appended since
+    // would otherwise go with the source.
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fresh, theirs, chunk, at);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return at == copied.st_size ? 0 : EBUSY;
+        if (at + got > copied.st_size)
+            return EBUSY;
+        for (ssize_t have = 0; have < got;) {
+            const ssize_t n =
+                ::pread(copy, ours + have, static_cast<std::size_t>(got - have), at + have);
+            if (n == 0)
+                return EBUSY;
+            if (n < 0 && errno != EINTR)
+                return errno;
+            have += n > 0 ? n : 0;
+        }
+        if (std::memcmp(theirs, ours, static_cast<std::size_t>(got)) != 0)
+            return EBUSY;
+        at += got;
+    }
+}
+
+int SourceReadsAsCopy(int fromDir, const char* from, int copy) {
+    constexpr std::size_t kChunk = 1 << 20;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    const std::unique_ptr<char, Free> buffers(
+        static_cast<char*>(std::aligned_alloc(4096, 2 * kChunk)));
+    if (!buffers)
+        return ENOMEM;
+    int error = EINVAL;
+    for (const int direct : {O_DIRECT, 0}) {
+        const int fresh =
+            ::openat(fromDir, from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | direct);
+        error = fresh < 0
+                    ? errno
+                    : CompareWithCopy(fresh, copy, buffers.get(), buffers.get() + kChunk, kChunk);
+        if (fresh >= 0)
+            ::close(fresh);
+        if (error != EINVAL || direct == 0)
+            break;
+    }
+    return error;
+}
+
+// The identity of the copy under its final name. A file system that numbers
+// its entries by their paths (sshfs) gives the renamed or linked copy a new
+// inode; the name was ours an instant ago, so what it shows now is taken
+// when it has the copy's size.
+struct stat NamedCopy(int toDir, const std::string& to, const struct stat& own, off_t size) {
+    struct stat named;
+    if (::fstatat(toDir, to.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && !SameEntry(named, own) &&
+        named.st_dev == own.st_dev && S_ISREG(named.st_mode) && named.st_size == size)
+        return named;
+    return own;
+}
+
 RenameResult MoveFileAcross(int fromDir, const char* from, int toDir, const std::string& to) {
     // O_NONBLOCK: should the entry have become a fifo since it was looked at,
     // the open must not wait for a writer.
@@ -519,23 +624,45 @@ RenameResult MoveFileAcross(int fromDir, const char* from, int toDir, const std:
         error = KeepAttributes(in, staging.fd, source);
     if (error == 0 && Fsync(staging.fd) != 0)
         error = errno;
+    // A source that changed during the copy is seen before the copy has a
+    // name, so that a refused copy only ever goes under the name this move
+    // made for it alone.
+    if (error == 0)
+        error = SourceStillCopied(in, fromDir, from, source);
+    // The copy is read once more only for a source that may answer from a
+    // cache. A hidden copy is closed before it is named otherwise: a FUSE
+    // file system keeps a file unlinked while open (the hidden name after a
+    // link) under a name of its own until it is closed. An unnamed one is
+    // named through its descriptor.
+    const bool compare = error == 0 && FollowsPaths(in);
+    const auto closeCopy = [&] {
+        if (staging.fd >= 0 && ::close(staging.fd) != 0 && error == 0)
+            error = errno;
+        staging.fd = -1;
+    };
+    if (!compare && !staging.temp.empty())
+        closeCopy();
     bool named = false;
+    struct stat own = staging.own;
     if (error == 0) {
         error = NameStaging(toDir, to, staging);
         named = error == 0;
+        if (named)
+            own = NamedCopy(toDir, to, staging.own, source.st_size);
     }
-    if (staging.fd >= 0 && ::close(staging.fd) != 0 && error == 0)
-        error = errno;
     if (error == 0)
         error = SyncFolderOf(toDir, to);
     if (error == 0)
         error = SourceStillCopied(in, fromDir, from, source);
+    if (error == 0 && compare)
+        error = SourceReadsAsCopy(fromDir, from, staging.fd);
+    closeCopy();
     if (error == 0 && Unlinkat(fromDir, from, 0) != 0)
         error = errno;
     ::close(in);
     if (error != 0) {
         if (named)
-            RemoveOwn(toDir, to.c_str(), staging.own, 0);
+            RemoveOwn(toDir, to.c_str(), own, 0);
         else if (!staging.temp.empty())
             RemoveOwn(toDir, staging.temp.c_str(), staging.own, 0);
         return Failed(error);

@@ -32,19 +32,24 @@ struct RenameResult {
 /// into an unnamed file in the target's folder (O_TMPFILE), with its mode,
 /// times, owner and extended attributes (user.*, the access ACL, and the file
 /// capabilities with the owner) where the target can hold them; what it
-/// refuses with EPERM, EOPNOTSUPP or ENOTSUP is given up (as on FAT), any
-/// other refusal fails the move. A copy whose owner could not be kept gets no
-/// set-id bits and no capabilities. The complete, synced copy then gets its
-/// name by linkat(), which never replaces anything. Only then, and only if
-/// the entry at `from` is still the file that was copied (same device and
-/// inode, same size, modification and change time as when the copy began,
-/// by the open file and by the name), is the source removed; if it changed,
-/// the move fails with EBUSY. The look is taken from the file system itself
-/// (statx with AT_STATX_FORCE_SYNC), not from what a network client cached.
-/// What no system call closes: a new file put at `from` in the instant
-/// between that look and the removal is removed in its place. A link is made
-/// anew with the same text and goes by the same rule. Any failing step
-/// removes the copy and leaves the source.
+/// refuses with EPERM, EOPNOTSUPP, ENOTSUP or ENOSYS is given up (as on FAT),
+/// any other refusal fails the move; a trailing hole whose ftruncate is
+/// refused gets its last byte written. A copy whose owner could not be kept
+/// gets no set-id bits and no capabilities. The complete, synced copy gets
+/// its name by linkat(), which never replaces anything, only while the entry
+/// at `from` is still the file that was copied (same device and inode, same
+/// size, modification and change time as when the copy began, by the open
+/// file and by the name, as statx with AT_STATX_FORCE_SYNC answers); then,
+/// and only if that still holds, is the source removed; if it changed, the
+/// move fails with EBUSY and the copy goes. Where the source's file system
+/// may answer from what its client cached (FUSE and network file systems,
+/// as OpenFolder::followsPaths() tells them), the source is opened anew by
+/// name and read to its end, and goes only if it holds byte for byte what
+/// the copy holds (EBUSY otherwise, or the error of that read); moves from
+/// local file systems skip that read. What no system call closes: a new
+/// file put at `from` in the instant between the last look and the removal
+/// is removed in its place. A link is made anew with the same text and goes
+/// by the same rule. Any failing step removes the copy and leaves the source.
 ///
 /// Where the target's file system has no O_TMPFILE (FAT, many FUSE and
 /// network file systems), the copy is written under an exclusively created

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fuse_mount.h"
 #include "platform/core/rename.h"
+#include "real_mounts.h"
 #include "scratch_folder.h"
 #include "test_bytes.h"
 
@@ -313,17 +314,20 @@ private:
 
 // Where the target folder of a move across file systems lies: beside the
 // source with the seam answering EXDEV (the copy then may go through
-// copy_file_range), on another file system (a tmpfs), or on the tests' FUSE
-// file system (no O_TMPFILE there, so the copy takes a hidden name).
-enum Place { Seam, OtherFileSystem, Fuse };
+// copy_file_range), on another file system (a tmpfs), on the tests' FUSE
+// file system (no O_TMPFILE there, so the copy takes a hidden name), on a
+// FAT image through fusefat; or where the source lies: on an sshfs mount
+// (moved off it) with the target on the disk, or the other way round.
+enum Place { Seam, OtherFileSystem, Fuse, OffSshfs, OntoSshfs, Fat };
 const char* PlaceName(Place place) {
-    return place == Seam ? "seam" : place == OtherFileSystem ? "other file system" : "FUSE";
+    static const char* const kNames[] = {"seam",      "other file system", "FUSE",
+                                         "off sshfs", "onto sshfs",        "onto fusefat"};
+    return kNames[place];
 }
 
 class Across {
 public:
     explicit Across(Place place, const std::string& options = {}) : here_(scratch_ / "here") {
-        ::mkdir(here_.c_str(), 0755);
         switch (place) {
         case Seam:
             there_ = scratch_ / "there";
@@ -343,7 +347,25 @@ public:
             if (!mount_->mounted())
                 skip_ = mount_->reason();
             break;
+        case OffSshfs:
+        case OntoSshfs: {
+            auto sshfs = std::make_unique<testsupport::SshfsMount>();
+            served_ = sshfs->served();
+            real_ = std::move(sshfs);
+            (place == OffSshfs ? here_ : there_) = *real_ / "folder";
+            (place == OffSshfs ? there_ : here_) = scratch_ / "local";
+            ::mkdir(serverSide(*real_ / "folder").c_str(), 0755);
+            break;
         }
+        case Fat:
+            real_ = std::make_unique<testsupport::FatMount>(64);
+            there_ = real_->path();
+            break;
+        }
+        ::mkdir(here_.c_str(), 0755);
+        ::mkdir(there_.c_str(), 0755);
+        if (real_ && !real_->mounted())
+            skip_ = real_->reason();
     }
     /// Why the test cannot run here; "" when it can.
     const std::string& skip() const { return skip_; }
@@ -351,15 +373,24 @@ public:
     const std::string& there() const { return there_; }
     /// The seams' faults that make this place another file system.
     const Faults& faults() const { return faults_; }
+    /// Where another process on the server reaches `path`, which may lie on
+    /// the sshfs mount: in the served folder itself, not through the mount.
+    std::string serverSide(const std::string& path) const {
+        if (served_.empty() || path.compare(0, real_->path().size(), real_->path()) != 0)
+            return path;
+        return served_ + path.substr(real_->path().size());
+    }
 
 private:
     testsupport::ScratchFolder scratch_;
     std::string here_;
     std::string there_;
     std::string skip_;
+    std::string served_;
     Faults faults_;
     std::unique_ptr<ForeignFolder> foreign_;
     std::unique_ptr<testsupport::FuseMount> mount_;
+    std::unique_ptr<testsupport::RealMount> real_;
 };
 
 // The content of a file, or "-> text" of a link; "<missing>" when neither.
@@ -864,17 +895,21 @@ private slots:
         QTest::addColumn<int>("nth");
         QTest::addColumn<int>("doing");
         QTest::addColumn<int>("error");
-        for (const Place place : {Seam, OtherFileSystem, Fuse}) {
+        for (const Place place : {Seam, OtherFileSystem, Fuse, OffSshfs, OntoSshfs}) {
             const auto row = [place](const char* tag, Kind kind, Call call, int nth, Doing doing,
                                      int error) {
                 QTest::addRow("%s (%s)", tag, PlaceName(place))
                     << int(place) << int(kind) << int(call) << nth << int(doing) << error;
             };
             row("source grown during the copy", BigFile, Write, 2, Appends, EBUSY);
+            row("source saved over during the copy", BigFile, Write, 2, SavesOver, EBUSY);
             row("source rewritten in place before the copy's sync", File, Fsync, 1, RewritesInPlace,
                 EBUSY);
             row("source saved over before its removal", File, Fsync, 2, SavesOver, EBUSY);
-            row("link replaced before its removal", LinkToFile, Fsync, 1, ReplacesLink, EBUSY);
+            // The server would follow the link's text into the mount that
+            // waits for it, on this one machine.
+            if (place != OffSshfs && place != OntoSshfs)
+                row("link replaced before its removal", LinkToFile, Fsync, 1, ReplacesLink, EBUSY);
             row("target taken during the copy", BigFile, Write, 1, TakesTarget, EEXIST);
         }
     }
@@ -891,20 +926,21 @@ private slots:
             QSKIP(across.skip().c_str());
         WriteFile(across.here() + "/linked-file", "the link's target");
         Create(across.here(), "a", Kind(kind));
-        g_source = across.here() + "/a";
-        g_target = across.there() + "/b";
+        // The other process works on the server, where a mount is served.
+        g_source = across.serverSide(across.here() + "/a");
+        g_target = across.serverSide(across.there() + "/b");
         g_left = "<not acted>";
 
         UseSeams(across.faults());
         g_action = {call, nth, kActs[doing]};
-        const auto result = platform::RenameNoReplace(g_source, g_target);
+        const auto result = platform::RenameNoReplace(across.here() + "/a", across.there() + "/b");
 
         QCOMPARE(result.error, error);
         QVERIFY(!result.ok);
         QCOMPARE(testsupport::Bytes(Describe(g_source)), testsupport::Bytes(g_left));
         const bool taken = Doing(doing) == TakesTarget;
         QCOMPARE(
-            testsupport::Join(testsupport::FolderNames(across.there())),
+            testsupport::Join(testsupport::FolderNames(across.serverSide(across.there()))),
             testsupport::Join(taken ? std::vector<std::string>{"b"} : std::vector<std::string>{}));
         if (taken)
             QCOMPARE(testsupport::ReadFile(g_target), std::string("theirs"));
@@ -1003,20 +1039,33 @@ private slots:
     void sparseFileKeepsHoles_data() {
         QTest::addColumn<int>("place");
         QTest::addColumn<bool>("kernelRefused");
-        QTest::newRow("copy_file_range (seam)") << int(Seam) << false;
-        QTest::newRow("read/write (seam, copy_file_range refused)") << int(Seam) << true;
-        QTest::newRow("other file system") << int(OtherFileSystem) << false;
-        QTest::newRow("FUSE") << int(Fuse) << false;
+        QTest::addColumn<bool>("endsInHole");
+        QTest::newRow("copy_file_range (seam)") << int(Seam) << false << true;
+        QTest::newRow("read/write (seam, copy_file_range refused)") << int(Seam) << true << true;
+        QTest::newRow("other file system") << int(OtherFileSystem) << false << true;
+        QTest::newRow("FUSE") << int(Fuse) << false << true;
+        // No holes on FAT, and fusefat refuses every ftruncate: the file
+        // still arrives whole, with its size.
+        QTest::newRow("FAT through fusefat") << int(Fat) << false << true;
+        QTest::newRow("FAT through fusefat, ending in data") << int(Fat) << false << false;
     }
 
     void sparseFileKeepsHoles() {
         QFETCH(int, place);
         QFETCH(bool, kernelRefused);
+        QFETCH(bool, endsInHole);
         const Across across{Place(place)};
         if (!across.skip().empty())
             QSKIP(across.skip().c_str());
         const std::string source = across.here() + "/sparse";
         WriteSparse(source);
+        std::string content = SparseContent();
+        if (!endsInHole) {
+            content.replace(content.size() - 4, 4, "tail");
+            const int fd = ::open(source.c_str(), O_WRONLY | O_CLOEXEC);
+            QCOMPARE(::pwrite(fd, "tail", 4, kSparseSize - 4), ssize_t(4));
+            ::close(fd);
+        }
         struct stat st;
         QCOMPARE(::stat(source.c_str(), &st), 0);
         if (st.st_blocks * 512 >= 1 << 20)
@@ -1029,12 +1078,16 @@ private slots:
         const std::string target = across.there() + "/sparse";
         const auto result = platform::RenameNoReplace(source, target);
 
+        QCOMPARE(result.error, 0);
         QVERIFY(result.ok);
         QCOMPARE(::stat(target.c_str(), &st), 0);
         QCOMPARE(st.st_size, kSparseSize);
-        QVERIFY2(st.st_blocks * 512 < 1 << 20,
-                 qPrintable(QString("%1 bytes on disk").arg(st.st_blocks * 512)));
-        QVERIFY(testsupport::ReadFile(target) == SparseContent());
+        if (Place(place) != Fat)
+            QVERIFY2(st.st_blocks * 512 < 1 << 20,
+                     qPrintable(QString("%1 bytes on disk").arg(st.st_blocks * 512)));
+        QVERIFY(testsupport::ReadFile(target) == content);
+        QCOMPARE(testsupport::Join(testsupport::FolderNames(across.there())),
+                 QByteArray("sparse|"));
     }
 
     // The user's extended attributes go with the copy where the target can
