@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/errors.h"
 #include "platform/core/ini_file.h"
+#include "real_mounts.h"
 #include "scratch_folder.h"
 #include "test_bytes.h"
 
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/file.h>
@@ -178,10 +180,12 @@ private slots:
         QTest::addColumn<std::string>("section");
         QTest::addColumn<std::string>("value");
         QTest::addColumn<std::string>("after");
+        QTest::addColumn<bool>("onFat"); // on a FAT image through fusefat: no chmod, no links
 
         const auto row = [](const char* tag, std::string before, std::string value,
                             std::string after, std::string section = "Start") {
-            QTest::newRow(tag) << before << section << value << after;
+            QTest::newRow(tag) << before << section << value << after << false;
+            QTest::addRow("%s (fusefat)", tag) << before << section << value << after << true;
         };
         row("creates the file", kMissing, "/x", "[Start]\nPath=/x\n");
         row("empty file", "", "/x", "[Start]\nPath=/x\n");
@@ -262,15 +266,26 @@ private slots:
         QFETCH(std::string, section);
         QFETCH(std::string, value);
         QFETCH(std::string, after);
+        QFETCH(bool, onFat);
+        if (onFat && !fat_)
+            fat_ = std::make_unique<testsupport::FatMount>();
+        if (onFat && !fat_->mounted())
+            QSKIP(fat_->reason().c_str());
         for (const bool linked : {false, true}) {
-            if (linked && before == kMissing)
+            if (linked && (before == kMissing || onFat))
                 continue;
-            const testsupport::ScratchFolder scratch;
-            const std::string path = scratch / "tool.ini";
+            const testsupport::ScratchFolder local;
+            std::string folder = onFat ? *fat_ / "XXXXXX" : local.path();
+            QVERIFY(!onFat || ::mkdtemp(folder.data()) != nullptr);
+            const struct Gone {
+                std::string folder;
+                ~Gone() { testsupport::RemoveTree(folder); }
+            } gone{onFat ? folder : std::string()};
+            const std::string path = folder + "/tool.ini";
             if (before != kMissing)
                 QVERIFY(testsupport::WriteNewFile(path, before));
             if (linked)
-                QCOMPARE(::link(path.c_str(), (scratch / "twin.ini").c_str()), 0);
+                QCOMPARE(::link(path.c_str(), (folder + "/twin.ini").c_str()), 0);
 
             platform::IniFile ini(path);
             ini.WriteString(section, "Path", value);
@@ -278,8 +293,8 @@ private slots:
             QCOMPARE(Bytes(testsupport::ReadFile(path)), Bytes(after));
             QCOMPARE(Bytes(ini.ReadString("start", "PATH", "<default>")), Bytes(value));
             if (linked)
-                QCOMPARE(Bytes(testsupport::ReadFile(scratch / "twin.ini")), Bytes(after));
-            QCOMPARE(Listing(scratch.path()),
+                QCOMPARE(Bytes(testsupport::ReadFile(folder + "/twin.ini")), Bytes(after));
+            QCOMPARE(Listing(folder),
                      QByteArray(linked ? "tool.ini | twin.ini | " : "tool.ini | "));
         }
     }
@@ -702,6 +717,10 @@ private slots:
                  Bytes(written ? "[Start]\nPath=" + value + "\n" : head));
         QCOMPARE(Listing(scratch.path()), QByteArray("tool.ini | "));
     }
+
+private:
+    // One FAT image for all the rows that write there, mounted when first needed.
+    std::unique_ptr<testsupport::FatMount> fat_;
 };
 
 QTEST_APPLESS_MAIN(TestIniFile)
