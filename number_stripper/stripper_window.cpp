@@ -38,6 +38,19 @@ void ExpectFolder(const platform::OpenFolder& dir, const platform::FolderId& lis
         throw platform::InOutError::FromErrno(ENOENT);
 }
 
+/// Stops the run unless the file at `name` shows what it showed when the run
+/// began (`was`), asked of the server: where the server finds the folder by
+/// its path and makes its inode up per path (sshfs), that is the one sign
+/// left of another folder put at the path.
+void ExpectFile(const platform::OpenFolder& dir, const std::string& name,
+                const platform::FileLook& was) {
+    platform::FileLook now;
+    if (!platform::LookNow(dir.fd(), name.c_str(), now))
+        throw platform::InOutError::FromErrno(errno);
+    if (!(now == was))
+        throw platform::InOutError::FromErrno(ENOENT);
+}
+
 } // namespace
 
 using digitpeel::kConversionError;
@@ -99,6 +112,20 @@ void TForm1::Button2Click() {
         // folder's identity is asked anew before each rename; local file
         // systems keep theirs, and cost nothing more per file.
         const bool followsPaths = dir.followsPaths();
+        // There each file's look is kept as the run begins, from what the
+        // listing left in the client's cache, to be asked of the server
+        // again right before the file's rename.
+        std::vector<platform::FileLook> looks;
+        std::vector<bool> looked;
+        if (followsPaths) {
+            looks.resize(names.size());
+            looked.resize(names.size());
+            std::string name;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                name.assign(names[i]);
+                looked[i] = platform::LookAt(dir.fd(), name.c_str(), looks[i]);
+            }
+        }
 
         // The stripped names and the memo's paths are built in buffers that
         // live through the loop, so a name costs its memo line, nothing more.
@@ -109,7 +136,8 @@ void TForm1::Button2Click() {
         std::string from;
         std::string stripped;
         std::string line;
-        for (const std::string_view name : names) {
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            const std::string_view name = names[index];
             // The part the rule keeps, where the list keeps the name: the
             // whole name when nothing is stripped, empty when nothing would
             // be left.
@@ -128,12 +156,15 @@ void TForm1::Button2Click() {
                 Memo->AppendLine(line);
                 continue;
             }
-            if (followsPaths)
-                ExpectFolder(dir, listed);
             stripped.assign(kept);
             newPath.resize(base);
             newPath += stripped;
             from.assign(name);
+            if (followsPaths) {
+                ExpectFolder(dir, listed);
+                if (looked[index])
+                    ExpectFile(dir, from, looks[index]);
+            }
             if (platform::RenameNoReplaceAt(dir.fd(), from, dir.fd(), stripped).ok) {
                 Memo->AppendLine(newPath);
             } else {

@@ -7,9 +7,11 @@
 #include "cut_listings.h"
 #include "deep_folder.h"
 #include "fuse_mount.h"
+#include "real_mounts.h"
 #include "test_bytes.h"
 #include "test_support.h"
 
+#include "platform/core/errors.h"
 #include "platform/core/posix_io.h"
 #include "platform/core/process.h"
 #include "platform/core/rename.h"
@@ -27,9 +29,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -537,24 +541,52 @@ void TestStripperWindow::folderSwappedAfterListing() {
 
 namespace {
 
-// Renames as the system does, and after the first one that succeeds puts
-// another folder, holding files of the same names, where the backing store
-// had the album, the way another client of a server would.
+// Another client of the server at work: right after the `g_nth` call of
+// the seam `g_when` succeeded, the served folder that held the album gets
+// another folder, holding files of the same names, at its path: moved away
+// and the other put in its place, or exchanged with it in one step.
+enum When { AfterRename, AfterLink, AfterUnlink };
 std::string g_backing;
+int g_when = AfterRename;
+bool g_exchange = false;
 bool g_swapped = false;
+
+void SwapOnTheServer(int call) {
+    if (call != g_when || g_swapped)
+        return;
+    g_swapped = true;
+    const std::string album = g_backing + "/Album";
+    const std::string other = g_backing + "/Other";
+    const bool done = g_exchange ? ::renameat2(AT_FDCWD, album.c_str(), AT_FDCWD, other.c_str(),
+                                               RENAME_EXCHANGE) == 0
+                                 : ::rename(album.c_str(), (g_backing + "/Old").c_str()) == 0 &&
+                                       ::rename(other.c_str(), album.c_str()) == 0;
+    if (!done)
+        std::perror("swapping the served folder");
+}
 
 int RenameThenSwap(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
                    unsigned int flags) {
     const int rc = ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
     const int err = errno;
-    if (rc == 0 && !g_swapped) {
-        g_swapped = true;
-        if (::rename((g_backing + "/Album").c_str(), (g_backing + "/Old").c_str()) != 0 ||
-            ::mkdir((g_backing + "/Album").c_str(), 0755) != 0 ||
-            !testsupport::WriteNewFile(g_backing + "/Album/02 B.mp3", "content of 02 B.mp3") ||
-            !testsupport::WriteNewFile(g_backing + "/Album/03 C.mp3", "content of 03 C.mp3"))
-            std::perror("swapping the backing folder");
-    }
+    if (rc == 0)
+        SwapOnTheServer(AfterRename);
+    errno = err;
+    return rc;
+}
+int LinkThenSwap(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
+    const int rc = ::linkat(olddirfd, oldpath, newdirfd, newpath, flags);
+    const int err = errno;
+    if (rc == 0)
+        SwapOnTheServer(AfterLink);
+    errno = err;
+    return rc;
+}
+int UnlinkThenSwap(int dirfd, const char* path, int flags) {
+    const int rc = ::unlinkat(dirfd, path, flags);
+    const int err = errno;
+    if (rc == 0)
+        SwapOnTheServer(AfterUnlink);
     errno = err;
     return rc;
 }
@@ -562,44 +594,97 @@ int RenameThenSwap(int olddirfd, const char* oldpath, int newdirfd, const char* 
 } // namespace
 
 void TestStripperWindow::folderReplacedOnTheServerDuringTheRun_data() {
-    QTest::addColumn<QString>("options");
-    QTest::newRow("no-replace renames") << QString();
+    QTest::addColumn<bool>("sshfs");      // else the tests' own FUSE file system
+    QTest::addColumn<QString>("options"); // the latter's
+    QTest::addColumn<int>("when");
+    QTest::addColumn<bool>("exchange");
+    QTest::newRow("no-replace renames") << false << QString() << int(AfterRename) << false;
     // Without rename flags and links a rename first puts an empty placeholder
     // at the new name: it must not land in either folder.
-    QTest::newRow("renames over a placeholder") << QStringLiteral("norenameflags,nolinks");
+    QTest::newRow("renames over a placeholder")
+        << false << QStringLiteral("norenameflags,nolinks") << int(AfterRename) << false;
+    QTest::newRow("exchanged, renames over a placeholder")
+        << false << QStringLiteral("norenameflags,nolinks") << int(AfterRename) << true;
+    // sshfs gives whatever folder stands at the path the same inode, and
+    // renames by a link and an unlink.
+    QTest::newRow("sshfs, swapped after a rename")
+        << true << QString() << int(AfterUnlink) << false;
+    QTest::newRow("sshfs, exchanged after a rename")
+        << true << QString() << int(AfterUnlink) << true;
+    QTest::newRow("sshfs, swapped between link and unlink")
+        << true << QString() << int(AfterLink) << false;
+    QTest::newRow("sshfs, exchanged between link and unlink")
+        << true << QString() << int(AfterLink) << true;
 }
 
 // On a file system that finds a folder by its path, as a network share does,
 // the open folder follows a folder put at its path on the server. The run
-// stops there: the remaining files are renamed in neither folder.
+// stops there: the remaining files are renamed in neither folder, and
+// nothing of the other folder is renamed or removed. Caught between a
+// rename's link and its unlink, the file keeps both names.
 void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
+    QFETCH(bool, sshfs);
     QFETCH(QString, options);
+    QFETCH(int, when);
+    QFETCH(bool, exchange);
     ScratchFolder dir;
-    Build(dir, {"Album/", "Album/01 A.mp3", "Album/02 B.mp3", "Album/03 C.mp3"});
-    const testsupport::FuseMount mount(dir.path(), options.toStdString());
-    if (!mount.mounted())
-        QSKIP(mount.reason().c_str());
+    std::unique_ptr<testsupport::FuseMount> fuse;
+    std::unique_ptr<testsupport::SshfsMount> ssh;
+    std::string mounted;
+    if (sshfs) {
+        ssh = std::make_unique<testsupport::SshfsMount>();
+        if (!ssh->mounted())
+            QSKIP(ssh->reason().c_str());
+        g_backing = ssh->served();
+        mounted = ssh->path();
+    } else {
+        fuse = std::make_unique<testsupport::FuseMount>(dir.path(), options.toStdString());
+        if (!fuse->mounted())
+            QSKIP(fuse->reason().c_str());
+        g_backing = dir.path();
+        mounted = fuse->path();
+    }
+    for (const char* folder : {"/Album", "/Other"})
+        QCOMPARE(::mkdir((g_backing + folder).c_str(), 0755), 0);
+    for (const QByteArray name : {"01 A.mp3", "02 B.mp3", "03 C.mp3"}) {
+        QVERIFY(testsupport::WriteNewFile(g_backing + "/Album/" + name.toStdString(),
+                                          (kContentOf + "Album/" + name).toStdString()));
+        QVERIFY(testsupport::WriteNewFile(g_backing + "/Other/" + name.toStdString(), "theirs"));
+    }
     const testsupport::KeepWorkingDirectory keep; // the mount cannot go while we are in it
     TForm1 form;
-    form.Dirlist->SetDirectory(mount / "Album");
+    form.Dirlist->SetDirectory(mounted + "/Album");
     const std::string album = form.Dirlist->Directory();
     QCOMPARE(form.Filelist->Count(), 3);
 
-    g_backing = dir.path();
+    g_when = when;
+    g_exchange = exchange;
     g_swapped = false;
     platform::testing::SetRenameat2(&RenameThenSwap);
+    platform::testing::SetLinkat(&LinkThenSwap);
+    platform::testing::SetUnlinkat(&UnlinkThenSwap);
     const QList<testsupport::SeenBox> boxes =
         testsupport::RunClosingBoxes([&] { form.Button2->click(); });
     platform::testing::SetRenameat2(nullptr);
+    platform::testing::SetLinkat(nullptr);
+    platform::testing::SetUnlinkat(nullptr);
 
     QVERIFY(g_swapped);
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].text, QStringLiteral("Datei nicht gefunden."));
-    QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3"}, album));
-    QCOMPARE(Disk(dir / "Old"),
-             QByteArrayList({"02 B.mp3 <- Album/02 B.mp3", "03 C.mp3 <- Album/03 C.mp3",
-                             "A.mp3 <- Album/01 A.mp3"}));
-    QCOMPARE(Disk(dir / "Album"), QByteArrayList({"02 B.mp3", "03 C.mp3"}));
+    QByteArrayList first = {"02 B.mp3 <- Album/02 B.mp3", "03 C.mp3 <- Album/03 C.mp3",
+                            "A.mp3 <- Album/01 A.mp3"};
+    if (when == AfterLink) {
+        QCOMPARE(Lines(*form.Memo),
+                 InFolder({QByteArray(platform::kRenameFailed) + " @/01 A.mp3"}, album));
+        first.prepend("01 A.mp3 <- Album/01 A.mp3");
+    } else {
+        QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3"}, album));
+    }
+    QCOMPARE(Disk(g_backing + (exchange ? "/Other" : "/Old")), first);
+    QCOMPARE(Disk(g_backing + "/Album"),
+             QByteArrayList(
+                 {"01 A.mp3 holds theirs", "02 B.mp3 holds theirs", "03 C.mp3 holds theirs"}));
 }
 
 void TestStripperWindow::listCutShort_data() {

@@ -329,10 +329,53 @@ int StatNow(int dir, const char* name, int flags, struct stat& out) {
     out.st_dev = makedev(now.stx_dev_major, now.stx_dev_minor);
     out.st_ino = now.stx_ino;
     out.st_mode = now.stx_mode;
+    out.st_uid = now.stx_uid;
+    out.st_gid = now.stx_gid;
     out.st_size = static_cast<off_t>(now.stx_size);
     out.st_mtim = {now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec};
     out.st_ctim = {now.stx_ctime.tv_sec, now.stx_ctime.tv_nsec};
     return 0;
+}
+
+namespace {
+FileLook LookOf(const struct stat& st) {
+    return {st.st_mode, st.st_uid, st.st_gid, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+} // namespace
+
+bool LookAt(int dir, const char* name, FileLook& out) {
+    struct stat st;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    out = LookOf(st);
+    return true;
+}
+
+bool LookNow(int dir, const char* name, FileLook& out) {
+    struct stat st;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    // Only a plain file is opened: a device's open may act, and a fifo's
+    // (without O_NONBLOCK) wait.
+    if (S_ISREG(st.st_mode)) {
+        const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            const int rc = StatNow(fd, "", AT_EMPTY_PATH, st);
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            if (rc != 0)
+                return false;
+            out = LookOf(st);
+            return true;
+        }
+        if (errno != EACCES && errno != EPERM)
+            return false;
+    }
+    if (StatNow(dir, name, AT_SYMLINK_NOFOLLOW, st) != 0)
+        return false;
+    out = LookOf(st);
+    return true;
 }
 
 } // namespace platform

@@ -16,8 +16,32 @@ namespace platform {
 /// fstatat(dir, name, &out, flags) as the file system itself answers it now,
 /// not from what a network or FUSE client cached (statx with
 /// AT_STATX_FORCE_SYNC; the plain fstatat where statx is missing). Fills the
-/// device, inode, mode, size, mtime and ctime. 0, or -1 with errno.
+/// device, inode, mode, owner, size, mtime and ctime. 0, or -1 with errno.
 int StatNow(int dir, const char* name, int flags, struct stat& out);
+
+/// What an entry shows of itself that a server keeps for it too: its type
+/// and mode, owner, size and modification time; not its inode, which a FUSE
+/// client (sshfs) makes up per path.
+struct FileLook {
+    unsigned mode = 0;
+    unsigned owner = 0;
+    unsigned group = 0;
+    long long size = 0;
+    long long mtime = 0;
+    long mtimeNanoseconds = 0;
+
+    bool operator==(const FileLook&) const = default;
+};
+
+/// The look at `name` (relative to `dir`, links not followed) as the file
+/// system answers it, from its client's cache where it keeps one. False,
+/// with errno, when it cannot be had.
+bool LookAt(int dir, const char* name, FileLook& out);
+/// The same, asked of the server where the file system keeps a cache: a
+/// file is opened anew by name (a FUSE or network client then asks its
+/// server for the file at that name now) and looked at through that
+/// descriptor; anything else, or a file this user may not open, by the name.
+bool LookNow(int dir, const char* name, FileLook& out);
 
 /// The identity of a folder on disk: which file system, which inode.
 struct FolderId {

@@ -145,6 +145,17 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Whether the folder that holds `path` lies on a file system that may find
+// it by its path (FollowsPaths); false when that cannot be told.
+bool FolderFollowsPaths(int dir, const char* path) {
+    const int fd = ::openat(dir, FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool follows = FollowsPaths(fd);
+    ::close(fd);
+    return follows;
+}
+
 RenameResult Rename(int fromDir, const char* from, int toDir, const char* to, bool mayCopy);
 RenameResult MoveAcross(int fromDir, const char* from, int toDir, const char* to);
 
@@ -198,6 +209,16 @@ RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to
         if (LinksRefused(error))
             return MoveFileByPlaceholder(fromDir, from, toDir, to);
         return Failed(error);
+    }
+    // Where the server finds a folder by its path, another folder may stand
+    // there since the link was made: the old name then names a file of that
+    // folder. The old name goes only while it still shows what the new one
+    // does; otherwise both names stay, the server's files untouched.
+    if (FolderFollowsPaths(fromDir, from)) {
+        FileLook linked;
+        FileLook old;
+        if (!LookNow(toDir, to, linked) || !LookNow(fromDir, from, old) || !(linked == old))
+            return Failed(EBUSY);
     }
     if (Unlinkat(fromDir, from, 0) != 0) {
         const int error = errno;
