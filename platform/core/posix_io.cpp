@@ -332,6 +332,7 @@ int StatNow(int dir, const char* name, int flags, struct stat& out) {
     out.st_uid = now.stx_uid;
     out.st_gid = now.stx_gid;
     out.st_size = static_cast<off_t>(now.stx_size);
+    out.st_atim = {now.stx_atime.tv_sec, now.stx_atime.tv_nsec};
     out.st_mtim = {now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec};
     out.st_ctim = {now.stx_ctime.tv_sec, now.stx_ctime.tv_nsec};
     return 0;

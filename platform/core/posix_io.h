@@ -16,7 +16,7 @@ namespace platform {
 /// fstatat(dir, name, &out, flags) as the file system itself answers it now,
 /// not from what a network or FUSE client cached (statx with
 /// AT_STATX_FORCE_SYNC; the plain fstatat where statx is missing). Fills the
-/// device, inode, mode, owner, size, mtime and ctime. 0, or -1 with errno.
+/// device, inode, mode, owner, size and the three times. 0, or -1 with errno.
 int StatNow(int dir, const char* name, int flags, struct stat& out);
 
 /// What an entry shows of itself that a server keeps for it too: its type

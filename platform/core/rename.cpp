@@ -629,8 +629,13 @@ RenameResult MoveFileAcross(int fromDir, const char* from, int toDir, const std:
     const int in = ::openat(fromDir, from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return Failed(errno);
+    // Asked anew: the open made a caching client (sshfs) fetch the file's
+    // attributes, which the kernel may not have yet; changes are measured
+    // against what the file is now, not what was cached of it.
     struct stat source;
-    int error = ::fstat(in, &source) != 0 ? errno : S_ISREG(source.st_mode) ? 0 : EXDEV;
+    int error = StatNow(in, "", AT_EMPTY_PATH, source) != 0 ? errno
+                : S_ISREG(source.st_mode)                   ? 0
+                                                            : EXDEV;
     // A taken name would only be found by the final link, after the whole
     // copy; that link still decides.
     struct stat taken;
