@@ -681,6 +681,8 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
     } else {
         QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3"}, album));
     }
+    for (const char* folder : {"/Album", "/Other", "/Old"})
+        testsupport::AwaitReleases(g_backing + folder);
     QCOMPARE(Disk(g_backing + (exchange ? "/Other" : "/Old")), first);
     QCOMPARE(Disk(g_backing + "/Album"),
              QByteArrayList(

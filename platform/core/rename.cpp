@@ -202,6 +202,18 @@ RenameResult MoveFileByPlaceholder(int fromDir, const char* from, int toDir, con
 // A second name first, then the old one goes: link() refuses atomically when
 // anything (even a dangling link) holds `to`, so nothing there can be lost.
 RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to, bool mayCopy) {
+    // Where the server finds a folder by its path, another folder may stand
+    // there by the time the link is made or the old name goes: the old name
+    // then names a file of that folder. So the old name goes only if the new
+    // one shows, asked of the server, what the old one showed right before
+    // the link; otherwise both names stay, the other folder's files
+    // untouched. The old name is looked at before the link, not after it:
+    // a FUSE client renames a file unlinked while it is still open, and the
+    // look's close reaches it later than the close returns.
+    const bool byPath = FolderFollowsPaths(fromDir, from);
+    FileLook old;
+    if (byPath && !LookNow(fromDir, from, old))
+        return Failed(errno);
     if (Linkat(fromDir, from, toDir, to) != 0) {
         const int error = errno;
         if (error == EXDEV)
@@ -210,16 +222,9 @@ RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to
             return MoveFileByPlaceholder(fromDir, from, toDir, to);
         return Failed(error);
     }
-    // Where the server finds a folder by its path, another folder may stand
-    // there since the link was made: the old name then names a file of that
-    // folder. The old name goes only while it still shows what the new one
-    // does; otherwise both names stay, the server's files untouched.
-    if (FolderFollowsPaths(fromDir, from)) {
-        FileLook linked;
-        FileLook old;
-        if (!LookNow(toDir, to, linked) || !LookNow(fromDir, from, old) || !(linked == old))
-            return Failed(EBUSY);
-    }
+    FileLook linked;
+    if (byPath && (!LookNow(toDir, to, linked) || !(linked == old)))
+        return Failed(EBUSY);
     if (Unlinkat(fromDir, from, 0) != 0) {
         const int error = errno;
         Unlinkat(toDir, to, 0); // the entry keeps its old name; drop the second one

@@ -939,6 +939,7 @@ private slots:
         QVERIFY(!result.ok);
         QCOMPARE(testsupport::Bytes(Describe(g_source)), testsupport::Bytes(g_left));
         const bool taken = Doing(doing) == TakesTarget;
+        testsupport::AwaitReleases(across.serverSide(across.there()));
         QCOMPARE(
             testsupport::Join(testsupport::FolderNames(across.serverSide(across.there()))),
             testsupport::Join(taken ? std::vector<std::string>{"b"} : std::vector<std::string>{}));

@@ -354,6 +354,19 @@ SshfsMount::~SshfsMount() {
     Stop(sshd_);
 }
 
+bool AwaitReleases(const std::string& folder) {
+    for (int step = 0;; ++step) {
+        bool hidden = false;
+        for (const std::string& name : FolderNames(folder))
+            hidden = hidden || name.rfind(".fuse_hidden", 0) == 0;
+        if (!hidden)
+            return true;
+        if (step == 2 * kStepsPerSecond)
+            return false;
+        Nap();
+    }
+}
+
 FatMount::FatMount(int megabytes) {
     if (!reason_.empty())
         return;
