@@ -344,19 +344,15 @@ bool CannotHold(int error) {
 
 // A trailing hole gets its size from ftruncate; a file system that refuses
 // it (fusefat answers EPERM to every ftruncate) gets the hole's last byte
-// written instead, and a copy that ends in data needs neither.
+// written instead. A copy that ends in data has its size already.
 int GiveSize(int out, off_t size) {
-    if (::ftruncate(out, size) == 0)
-        return 0;
-    const int error = errno;
-    if (!CannotHold(error))
-        return error;
     struct stat now;
     if (::fstat(out, &now) != 0)
         return errno;
-    if (now.st_size == size)
+    if (now.st_size == size || ::ftruncate(out, size) == 0)
         return 0;
-    if (now.st_size > size)
+    const int error = errno;
+    if (now.st_size > size || !CannotHold(error))
         return error;
     return ::pwrite(out, "", 1, size - 1) == 1 ? 0 : errno;
 }
@@ -688,9 +684,11 @@ RenameResult MoveFileAcross(int fromDir, const char* from, int toDir, const std:
     if (error == 0 && compare)
         error = SourceReadsAsCopy(fromDir, from, staging.fd);
     closeCopy();
+    // Closed first: a FUSE file system would keep an open source it is told
+    // to remove under a hidden name of its own until the close.
+    ::close(in);
     if (error == 0 && Unlinkat(fromDir, from, 0) != 0)
         error = errno;
-    ::close(in);
     if (error != 0) {
         if (named)
             RemoveOwn(toDir, to.c_str(), own, 0);

@@ -938,6 +938,10 @@ private slots:
         QCOMPARE(result.error, error);
         QVERIFY(!result.ok);
         QCOMPARE(testsupport::Bytes(Describe(g_source)), testsupport::Bytes(g_left));
+        // Changed during the copy, the source is refused before the copy is
+        // named: no rename but the move's own first one, no link.
+        if (Call(call) == Write && error == EBUSY)
+            QVERIFY(g_calls[NoReplaceRename] <= 1 && g_calls[Link] == 0);
         const bool taken = Doing(doing) == TakesTarget;
         testsupport::AwaitReleases(across.serverSide(across.there()));
         QCOMPARE(
@@ -1207,6 +1211,29 @@ private slots:
         QCOMPARE(::stat((to + "/b").c_str(), &copy), 0);
         QCOMPARE(copy.st_mtim.tv_sec, time_t(1000000000));
         QCOMPARE(copy.st_mtim.tv_nsec, 123456789L);
+    }
+
+    // A file the server saved anew an instant before the move, while the
+    // client still has the old one's attributes: the move measures changes
+    // against the file it opened, so the new file moves, whole.
+    void movedOffSshfsRightAfterTheServerSavedIt() {
+        const Across across{OffSshfs};
+        if (!across.skip().empty())
+            QSKIP(across.skip().c_str());
+        Create(across.here(), "a", BigFile);
+        struct stat cached;
+        QCOMPARE(::stat((across.here() + "/a").c_str(), &cached), 0);
+        g_source = across.serverSide(across.here() + "/a");
+        SaveOverSource();
+
+        const auto result = platform::RenameNoReplace(across.here() + "/a", across.there() + "/b");
+
+        QCOMPARE(result.error, 0);
+        QVERIFY(result.ok);
+        QCOMPARE(testsupport::ReadFile(across.there() + "/b"), std::string("saved by the editor"));
+        const std::string served = g_source.substr(0, g_source.size() - 2);
+        testsupport::AwaitReleases(served);
+        QCOMPARE(testsupport::Join(testsupport::FolderNames(served)), QByteArray());
     }
 
     // A folder opened once stays the one worked in: when its path is swapped
