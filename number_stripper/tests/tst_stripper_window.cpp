@@ -565,31 +565,32 @@ void SwapOnTheServer(int call) {
         std::perror("swapping the served folder");
 }
 
-int RenameThenSwap(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
-                   unsigned int flags) {
-    const int rc = ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
-    const int err = errno;
-    if (rc == 0)
-        SwapOnTheServer(AfterRename);
-    errno = err;
-    return rc;
-}
-int LinkThenSwap(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
-    const int rc = ::linkat(olddirfd, oldpath, newdirfd, newpath, flags);
-    const int err = errno;
-    if (rc == 0)
-        SwapOnTheServer(AfterLink);
-    errno = err;
-    return rc;
-}
-int UnlinkThenSwap(int dirfd, const char* path, int flags) {
-    const int rc = ::unlinkat(dirfd, path, flags);
-    const int err = errno;
-    if (rc == 0)
-        SwapOnTheServer(AfterUnlink);
-    errno = err;
-    return rc;
-}
+// The renames' calls as the system makes them, each followed by the swap
+// it is to trigger.
+class SwapAfterCalls : public platform::testing::SystemCalls {
+public:
+    int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                  unsigned int flags) override {
+        return After(AfterRename,
+                     SystemCalls::renameat2(olddirfd, oldpath, newdirfd, newpath, flags));
+    }
+    int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+               int flags) override {
+        return After(AfterLink, SystemCalls::linkat(olddirfd, oldpath, newdirfd, newpath, flags));
+    }
+    int unlinkat(int dirfd, const char* path, int flags) override {
+        return After(AfterUnlink, SystemCalls::unlinkat(dirfd, path, flags));
+    }
+
+private:
+    static int After(int call, int rc) {
+        const int err = errno;
+        if (rc == 0)
+            SwapOnTheServer(call);
+        errno = err;
+        return rc;
+    }
+};
 
 } // namespace
 
@@ -660,14 +661,11 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
     g_when = when;
     g_exchange = exchange;
     g_swapped = false;
-    platform::testing::SetRenameat2(&RenameThenSwap);
-    platform::testing::SetLinkat(&LinkThenSwap);
-    platform::testing::SetUnlinkat(&UnlinkThenSwap);
+    SwapAfterCalls calls;
+    platform::testing::UseSystemCalls(&calls);
     const QList<testsupport::SeenBox> boxes =
         testsupport::RunClosingBoxes([&] { form.Button2->click(); });
-    platform::testing::SetRenameat2(nullptr);
-    platform::testing::SetLinkat(nullptr);
-    platform::testing::SetUnlinkat(nullptr);
+    platform::testing::UseSystemCalls(nullptr);
 
     QVERIFY(g_swapped);
     QCOMPARE(boxes.size(), 1);

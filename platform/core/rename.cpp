@@ -28,66 +28,36 @@ namespace platform {
 
 namespace {
 
-int SystemRenameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
-                    unsigned int flags) {
-    return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
-}
-int SystemLinkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
-    return ::linkat(olddirfd, oldpath, newdirfd, newpath, flags);
-}
-int SystemUnlinkat(int dirfd, const char* path, int flags) {
-    return ::unlinkat(dirfd, path, flags);
-}
-ssize_t SystemWrite(int fd, const void* data, size_t size) {
-    return ::write(fd, data, size);
-}
-int SystemFsync(int fd) {
-    return ::fsync(fd);
-}
-ssize_t SystemCopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
-                            unsigned int flags) {
-    return ::copy_file_range(in, inOffset, out, outOffset, size, flags);
-}
-int SystemFchown(int fd, uid_t owner, gid_t group) {
-    return ::fchown(fd, owner, group);
-}
-int SystemFchmod(int fd, mode_t mode) {
-    return ::fchmod(fd, mode);
-}
+testing::SystemCalls g_system;
+std::atomic<testing::SystemCalls*> g_calls{&g_system};
 
-std::atomic<testing::Renameat2Fn> g_renameat2{&SystemRenameat2};
-std::atomic<testing::LinkatFn> g_linkat{&SystemLinkat};
-std::atomic<testing::UnlinkatFn> g_unlinkat{&SystemUnlinkat};
-std::atomic<testing::WriteFn> g_write{&SystemWrite};
-std::atomic<testing::FsyncFn> g_fsync{&SystemFsync};
-std::atomic<testing::CopyFileRangeFn> g_copyFileRange{&SystemCopyFileRange};
-std::atomic<testing::FchownFn> g_fchown{&SystemFchown};
-std::atomic<testing::FchmodFn> g_fchmod{&SystemFchmod};
-std::atomic<testing::PlaceholderMadeFn> g_placeholderMade{nullptr};
+testing::SystemCalls& Calls() {
+    return *g_calls.load(std::memory_order_relaxed);
+}
 
 int Renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
-    return g_renameat2.load(std::memory_order_relaxed)(fromDir, from, toDir, to, flags);
+    return Calls().renameat2(fromDir, from, toDir, to, flags);
 }
 int Linkat(int fromDir, const char* from, int toDir, const char* to) {
-    return g_linkat.load(std::memory_order_relaxed)(fromDir, from, toDir, to, 0);
+    return Calls().linkat(fromDir, from, toDir, to, 0);
 }
 int Unlinkat(int dir, const char* path, int flags) {
-    return g_unlinkat.load(std::memory_order_relaxed)(dir, path, flags);
+    return Calls().unlinkat(dir, path, flags);
 }
 ssize_t Write(int fd, const void* data, size_t size) {
-    return g_write.load(std::memory_order_relaxed)(fd, data, size);
+    return Calls().write(fd, data, size);
 }
 int Fsync(int fd) {
-    return g_fsync.load(std::memory_order_relaxed)(fd);
+    return Calls().fsync(fd);
 }
 ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t size) {
-    return g_copyFileRange.load(std::memory_order_relaxed)(in, inOffset, out, outOffset, size, 0);
+    return Calls().copyFileRange(in, inOffset, out, outOffset, size, 0);
 }
 int Fchown(int fd, uid_t owner, gid_t group) {
-    return g_fchown.load(std::memory_order_relaxed)(fd, owner, group);
+    return Calls().fchown(fd, owner, group);
 }
 int Fchmod(int fd, mode_t mode) {
-    return g_fchmod.load(std::memory_order_relaxed)(fd, mode);
+    return Calls().fchmod(fd, mode);
 }
 
 RenameResult Ok() {
@@ -182,8 +152,7 @@ RenameResult MoveFileByPlaceholder(int fromDir, const char* from, int toDir, con
         Unlinkat(toDir, to, 0);
         return Failed(statError);
     }
-    if (const testing::PlaceholderMadeFn made = g_placeholderMade.load(std::memory_order_relaxed))
-        made(toDir, to);
+    Calls().placeholderMade(toDir, to);
     const auto untouched = [&] {
         struct stat now;
         return StatNow(toDir, to, AT_SYMLINK_NOFOLLOW, now) == 0 && Unchanged(own, now);
@@ -793,32 +762,37 @@ RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
 }
 
 namespace testing {
-void SetCopyFileRange(CopyFileRangeFn fn) {
-    g_copyFileRange.store(fn != nullptr ? fn : &SystemCopyFileRange, std::memory_order_relaxed);
+int SystemCalls::renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                           unsigned int flags) {
+    return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
 }
-void SetFchown(FchownFn fn) {
-    g_fchown.store(fn != nullptr ? fn : &SystemFchown, std::memory_order_relaxed);
+int SystemCalls::linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                        int flags) {
+    return ::linkat(olddirfd, oldpath, newdirfd, newpath, flags);
 }
-void SetFchmod(FchmodFn fn) {
-    g_fchmod.store(fn != nullptr ? fn : &SystemFchmod, std::memory_order_relaxed);
+int SystemCalls::unlinkat(int dirfd, const char* path, int flags) {
+    return ::unlinkat(dirfd, path, flags);
 }
-void SetPlaceholderMade(PlaceholderMadeFn fn) {
-    g_placeholderMade.store(fn, std::memory_order_relaxed);
+ssize_t SystemCalls::write(int fd, const void* data, size_t size) {
+    return ::write(fd, data, size);
 }
-void SetRenameat2(Renameat2Fn fn) {
-    g_renameat2.store(fn != nullptr ? fn : &SystemRenameat2, std::memory_order_relaxed);
+int SystemCalls::fsync(int fd) {
+    return ::fsync(fd);
 }
-void SetLinkat(LinkatFn fn) {
-    g_linkat.store(fn != nullptr ? fn : &SystemLinkat, std::memory_order_relaxed);
+ssize_t SystemCalls::copyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
+                                   unsigned int flags) {
+    return ::copy_file_range(in, inOffset, out, outOffset, size, flags);
 }
-void SetUnlinkat(UnlinkatFn fn) {
-    g_unlinkat.store(fn != nullptr ? fn : &SystemUnlinkat, std::memory_order_relaxed);
+int SystemCalls::fchown(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group);
 }
-void SetWrite(WriteFn fn) {
-    g_write.store(fn != nullptr ? fn : &SystemWrite, std::memory_order_relaxed);
+int SystemCalls::fchmod(int fd, mode_t mode) {
+    return ::fchmod(fd, mode);
 }
-void SetFsync(FsyncFn fn) {
-    g_fsync.store(fn != nullptr ? fn : &SystemFsync, std::memory_order_relaxed);
+void SystemCalls::placeholderMade(int, const char*) {}
+
+void UseSystemCalls(SystemCalls* calls) {
+    g_calls.store(calls != nullptr ? calls : &g_system, std::memory_order_relaxed);
 }
 } // namespace testing
 

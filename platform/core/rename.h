@@ -71,35 +71,33 @@ RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
                                const std::string& to);
 
 namespace testing {
-/// Seams in front of the system calls the rename makes, so that tests can
-/// make any step fail; nullptr restores the system's call. Every rename goes
-/// through the renameat2 seam, plain ones with flags 0.
-using Renameat2Fn = int (*)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
-                            unsigned int flags);
-void SetRenameat2(Renameat2Fn fn);
-using LinkatFn = int (*)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
-                         int flags);
-void SetLinkat(LinkatFn fn);
-using UnlinkatFn = int (*)(int dirfd, const char* path, int flags);
-void SetUnlinkat(UnlinkatFn fn);
-using WriteFn = ssize_t (*)(int fd, const void* data, size_t size);
-void SetWrite(WriteFn fn);
-using FsyncFn = int (*)(int fd);
-void SetFsync(FsyncFn fn);
-/// The copy's data goes through the copy_file_range seam (where the kernel
-/// takes it) or through the write seam.
-using CopyFileRangeFn = ssize_t (*)(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
-                                    unsigned int flags);
-void SetCopyFileRange(CopyFileRangeFn fn);
-using FchownFn = int (*)(int fd, uid_t owner, gid_t group);
-void SetFchown(FchownFn fn);
-using FchmodFn = int (*)(int fd, mode_t mode);
-void SetFchmod(FchmodFn fn);
-/// Called with the target's folder and name right after the placeholder of a
-/// file was created there, before it is checked and renamed over; nullptr:
-/// nothing is called.
-using PlaceholderMadeFn = void (*)(int dir, const char* name);
-void SetPlaceholderMade(PlaceholderMadeFn fn);
+/// The system calls a rename makes, in front of which tests put their own
+/// to make any step fail or to act between two steps. Each member calls the
+/// system's own; a test overrides those it needs. Every rename goes through
+/// renameat2, plain ones with flags 0; the copy's data through
+/// copyFileRange (where the kernel takes it) or write.
+class SystemCalls {
+public:
+    virtual ~SystemCalls() = default;
+    virtual int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                          unsigned int flags);
+    virtual int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                       int flags);
+    virtual int unlinkat(int dirfd, const char* path, int flags);
+    virtual ssize_t write(int fd, const void* data, size_t size);
+    virtual int fsync(int fd);
+    virtual ssize_t copyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
+                                  unsigned int flags);
+    virtual int fchown(int fd, uid_t owner, gid_t group);
+    virtual int fchmod(int fd, mode_t mode);
+    /// Called with the target's folder and name right after the placeholder
+    /// of a file was created there, before it is checked and renamed over;
+    /// does nothing.
+    virtual void placeholderMade(int dir, const char* name);
+};
+/// The renames make their calls through `calls` (which must live while they
+/// do); nullptr: through the system's own again.
+void UseSystemCalls(SystemCalls* calls);
 } // namespace testing
 
 } // namespace platform

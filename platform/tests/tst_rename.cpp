@@ -88,48 +88,55 @@ bool Refused(Call call) {
     return false;
 }
 
-int SeamRenameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
-                  unsigned int flags) {
-    if (Refused((flags & RENAME_NOREPLACE) != 0 ? NoReplaceRename : PlainRename))
-        return -1;
-    return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
-}
-int SeamLinkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
-    return Refused(Link) ? -1 : ::linkat(olddirfd, oldpath, newdirfd, newpath, flags);
-}
-int SeamUnlinkat(int dirfd, const char* path, int flags) {
-    return Refused(Unlink) ? -1 : ::unlinkat(dirfd, path, flags);
-}
-ssize_t SeamWrite(int fd, const void* data, size_t size) {
-    return Refused(Write) ? -1 : ::write(fd, data, size);
-}
-int SeamFsync(int fd) {
-    return Refused(Fsync) ? -1 : ::fsync(fd);
-}
-ssize_t SeamCopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
-                          unsigned int flags) {
-    if (Refused(CopyRange))
-        return errno == 0 ? 0 : -1; // a fault without an error: the copy stops short
-    return Refused(Write) ? -1 : ::copy_file_range(in, inOffset, out, outOffset, size, flags);
-}
-int SeamFchown(int fd, uid_t owner, gid_t group) {
-    return Refused(Chown) ? -1 : ::fchown(fd, owner, group);
-}
-int SeamFchmod(int fd, mode_t mode) {
-    return Refused(Chmod) ? -1 : ::fchmod(fd, mode);
-}
+// The renames' system calls, each refused as g_faults say; a placeholder
+// made calls `placeholderDone` where a test sets it.
+class Seams : public platform::testing::SystemCalls {
+public:
+    void (*placeholderDone)(int dir, const char* name) = nullptr;
+
+    int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                  unsigned int flags) override {
+        if (Refused((flags & RENAME_NOREPLACE) != 0 ? NoReplaceRename : PlainRename))
+            return -1;
+        return SystemCalls::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
+    }
+    int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+               int flags) override {
+        return Refused(Link) ? -1
+                             : SystemCalls::linkat(olddirfd, oldpath, newdirfd, newpath, flags);
+    }
+    int unlinkat(int dirfd, const char* path, int flags) override {
+        return Refused(Unlink) ? -1 : SystemCalls::unlinkat(dirfd, path, flags);
+    }
+    ssize_t write(int fd, const void* data, size_t size) override {
+        return Refused(Write) ? -1 : SystemCalls::write(fd, data, size);
+    }
+    int fsync(int fd) override { return Refused(Fsync) ? -1 : SystemCalls::fsync(fd); }
+    ssize_t copyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
+                          unsigned int flags) override {
+        if (Refused(CopyRange))
+            return errno == 0 ? 0 : -1; // a fault without an error: the copy stops short
+        return Refused(Write)
+                   ? -1
+                   : SystemCalls::copyFileRange(in, inOffset, out, outOffset, size, flags);
+    }
+    int fchown(int fd, uid_t owner, gid_t group) override {
+        return Refused(Chown) ? -1 : SystemCalls::fchown(fd, owner, group);
+    }
+    int fchmod(int fd, mode_t mode) override {
+        return Refused(Chmod) ? -1 : SystemCalls::fchmod(fd, mode);
+    }
+    void placeholderMade(int dir, const char* name) override {
+        if (placeholderDone != nullptr)
+            placeholderDone(dir, name);
+    }
+};
+Seams g_seams;
 
 void UseSeams(Faults faults) {
     g_faults = std::move(faults);
     std::fill(std::begin(g_calls), std::end(g_calls), 0);
-    platform::testing::SetRenameat2(&SeamRenameat2);
-    platform::testing::SetLinkat(&SeamLinkat);
-    platform::testing::SetUnlinkat(&SeamUnlinkat);
-    platform::testing::SetWrite(&SeamWrite);
-    platform::testing::SetFsync(&SeamFsync);
-    platform::testing::SetCopyFileRange(&SeamCopyFileRange);
-    platform::testing::SetFchown(&SeamFchown);
-    platform::testing::SetFchmod(&SeamFchmod);
+    platform::testing::UseSystemCalls(&g_seams);
 }
 
 // The ways a rename can go, each forced through the seams.
@@ -478,15 +485,8 @@ class TestRename : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() {
-        platform::testing::SetRenameat2(nullptr);
-        platform::testing::SetLinkat(nullptr);
-        platform::testing::SetUnlinkat(nullptr);
-        platform::testing::SetWrite(nullptr);
-        platform::testing::SetFsync(nullptr);
-        platform::testing::SetCopyFileRange(nullptr);
-        platform::testing::SetFchown(nullptr);
-        platform::testing::SetFchmod(nullptr);
-        platform::testing::SetPlaceholderMade(nullptr);
+        platform::testing::UseSystemCalls(nullptr);
+        g_seams.placeholderDone = nullptr;
         g_faults.clear();
         g_action = {};
     }
@@ -1015,7 +1015,7 @@ private slots:
         UseSeams(FaultsFor(ByPlaceholder));
         static int s_doing;
         s_doing = doing;
-        platform::testing::SetPlaceholderMade([](int dir, const char* name) {
+        g_seams.placeholderDone = [](int dir, const char* name) {
             if (s_doing == Swaps) {
                 QCOMPARE(::unlinkat(dir, name, 0), 0);
                 const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -1028,7 +1028,7 @@ private slots:
             QVERIFY(fd >= 0);
             QCOMPARE(::write(fd, "their data", 10), ssize_t(10));
             ::close(fd);
-        });
+        };
         const auto result = platform::RenameNoReplace(scratch / "a", scratch / "b");
 
         QVERIFY(!result.ok);
