@@ -396,8 +396,8 @@ bool CanBeWritten(const std::string& section, const std::string& key, const std:
     // Blanks at a name's ends are trimmed when it is read, so a name with
     // them could never be found again.
     return !section.empty() && section.find_first_of("]\r\n") == std::string::npos &&
-           !IsBlank(section.front()) && !IsBlank(section.back()) && !key.empty() &&
-           key.find_first_of("=\r\n") == std::string::npos && key.front() != '[' &&
+           !IsBlank(section.front()) && !IsBlank(section.back()) &&
+           !key.empty() && key.find_first_of("=\r\n") == std::string::npos && key.front() != '[' &&
            key.front() != ';' && key.front() != '#' && !IsBlank(key.front()) &&
            !IsBlank(key.back()) && IniFile::CanHold(value);
 }
