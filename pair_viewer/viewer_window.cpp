@@ -110,18 +110,14 @@ void TForm1::vorschauClick() {
             // The view hears of the rows once, not at every one of 100,000 steps.
             const platform::StringGrid::Batch batch(*gitter);
             gitter->SetRowCount(0);
-            const std::span<const std::string_view> names = Filelist->Items();
-            // At most one row a name, and in each column at most the bytes
-            // of all names.
-            gitter->ReserveRows(static_cast<int>(names.size()), Filelist->ItemBytes());
             gitter->SetColWidth(0, kLeftColWidth);
             gitter->SetColWidth(1, kRightColWidth);
             int r = 0;
-            // The parts go from the name straight into the grid's store: a
-            // row costs its split and one copy of its bytes, no string.
-            layout = BuildPairTable(names, [&](PairRow&& row) {
-                gitter->SetRow(r, row.Left, row.Right);
+            layout = BuildPairTable(Filelist->Items(), [&](PairRow&& row) {
+                gitter->SetCell(0, r, row.Left);
+                gitter->SetCell(1, r, row.Right);
                 ++r;
+                gitter->SetRowCount(r);
             });
         }
         platform::SetOuterWidth(this, layout.WindowWidth);
@@ -181,15 +177,14 @@ void TForm1::BitBtn3Click() {
 void TForm1::SpeedButton1Click() {
     platform::Dispatch([&] {
         const std::string text = cut->Bytes();
-        // Cut where the texts are stored: a table of 100,000 rows costs the
-        // rule and no copy of a text.
-        gitter->EditColumn(0, [&](platform::CellText& left) {
-            const std::size_t length = RemoveCutText(left.Span(), text);
-            if (length == left.Bytes().size())
-                return false;
-            left.Shorten(length);
-            return true;
-        });
+        // The view hears of the changed cells once, not at every row.
+        const platform::StringGrid::Batch batch(*gitter);
+        const int rows = gitter->RowCount();
+        for (int r = 0; r < rows; ++r) {
+            std::string left(gitter->Cell(0, r));
+            if (RemoveCutText(left, text))
+                gitter->SetCell(0, r, left);
+        }
     });
 }
 
