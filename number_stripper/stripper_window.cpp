@@ -2,6 +2,7 @@
 #include "stripper_window.h"
 
 #include "strip_number.h"
+#include "ui_stripper_window.h"
 
 #include "platform/core/errors.h"
 #include "platform/core/posix_io.h"
@@ -43,13 +44,21 @@ void ExpectFolder(const platform::OpenFolder& dir, const platform::FolderId& lis
 using digitpeel::kConversionError;
 using digitpeel::StrippedPart;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
-    setupUi(this);
+TForm1::TForm1(QWidget* parent) : QWidget(parent), form_(std::make_unique<Ui::TForm1>()) {
+    form_->setupUi(this);
+    Dirlist = form_->Dirlist;
+    Filelist = form_->Filelist;
+    Drive = form_->Drive;
+    Button1 = form_->Button1;
+    Memo = form_->Memo;
+    Button2 = form_->Button2;
     platform::LinkFolderBrowser(Drive, Dirlist, Filelist);
 
     platform::SetOuterSize(this, kWidth, kHeight);
     platform::PrepareForm(this, kLeft, kTop);
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::Button1Click() {
     platform::Dispatch([&] {

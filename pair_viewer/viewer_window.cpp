@@ -2,6 +2,7 @@
 #include "viewer_window.h"
 
 #include "pair_table.h"
+#include "ui_viewer_window.h"
 #include "platform/core/errors.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/process.h"
@@ -72,8 +73,21 @@ using pairscope::PairLayout;
 using pairscope::PairRow;
 using pairscope::RemoveCutText;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
-    setupUi(this);
+TForm1::TForm1(QWidget* parent) : QWidget(parent), form_(std::make_unique<Ui::TForm1>()) {
+    form_->setupUi(this);
+    Dirlist = form_->Dirlist;
+    Filelist = form_->Filelist;
+    Drive = form_->Drive;
+    verz = form_->verz;
+    Verzeichnis = form_->Verzeichnis;
+    BitBtn1 = form_->BitBtn1;
+    BitBtn2 = form_->BitBtn2;
+    Panel1 = form_->Panel1;
+    gitter = form_->gitter;
+    Edit1 = form_->Edit1;
+    BitBtn3 = form_->BitBtn3;
+    cut = form_->cut;
+    SpeedButton1 = form_->SpeedButton1;
     BitBtn1->setIcon(Picture(folder_search_xpm, folder_search_2x_xpm));
     const QIcon clipboard = Picture(clipboard_xpm, clipboard_2x_xpm);
     BitBtn2->setIcon(clipboard);
@@ -88,6 +102,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
     Dirlist->setFocus();
     platform::PrepareForm(this, kFormLeft, kFormTop);
 }
+
+TForm1::~TForm1() = default;
 
 std::string TForm1::IniPath() {
     return SettingsFile().path;
