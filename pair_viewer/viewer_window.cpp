@@ -29,9 +29,7 @@
 #include "icons/scissors.xpm"
 #include "icons/scissors@2x.xpm"
 
-#include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 
 namespace {

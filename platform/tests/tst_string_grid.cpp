@@ -7,21 +7,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPaintEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleFactory>
-#include <QStyledItemDelegate>
 #include <QTest>
 #include <QWheelEvent>
 
-#include <array>
 #include <functional>
-#include <memory>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -602,9 +593,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(platform::Error, grid.SetCurrentCell(2, 0));
     }
 
-    // A view of a cell's text stays valid while other cells change, also
-    // when their texts need new blocks; the cell itself rewritten, it reads
-    // the new text.
+    // A view of a cell's text stays valid while other cells change and
+    // thousands of rows are added, short texts held inside their cell
+    // included; the cell itself rewritten, it reads the new text.
     void viewsOutliveChangesToOtherCells() {
         StringGrid grid;
         grid.SetRowCount(3);
