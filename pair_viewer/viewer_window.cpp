@@ -168,7 +168,7 @@ void TForm1::BitBtn1Click() {
 
 void TForm1::DirlistChange() {
     platform::Dispatch([&] {
-        verz->SetBytes(platform::LastComponent(Dirlist->Directory(), platform::kNativePathStyle));
+        verz->SetBytes(platform::LastComponent(Dirlist->Directory()));
         verz->selectAll();
         vorschauClick();
     });

@@ -83,5 +83,5 @@ void TForm1::FormShow() {
 }
 
 void TForm1::DeriveTargetName() {
-    nach->SetBytes(TargetPath(von->Bytes(), platform::kNativePathStyle));
+    nach->SetBytes(TargetPath(von->Bytes()));
 }

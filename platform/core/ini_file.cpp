@@ -254,13 +254,13 @@ std::optional<std::string> WriteTarget(const std::string& path) {
             return std::nullopt;
         target = link.front() == '/'
                      ? link
-                     : target.substr(0, DirectoryPartLength(target, PathStyle::Posix)) + link;
+                     : target.substr(0, DirectoryPartLength(target)) + link;
     }
     return std::nullopt; // a loop of links
 }
 
 std::string FolderOf(const std::string& file) {
-    const std::size_t length = DirectoryPartLength(file, PathStyle::Posix);
+    const std::size_t length = DirectoryPartLength(file);
     return length == 0 ? std::string(".") : file.substr(0, length);
 }
 
@@ -280,7 +280,7 @@ bool WriteProtected(const std::string& path, const struct stat& st) {
 /// it until its mode is set.
 int CreateTemporary(const std::string& target, std::string& name) {
     static std::atomic<unsigned> counter{0};
-    const std::size_t folderLength = DirectoryPartLength(target, PathStyle::Posix);
+    const std::size_t folderLength = DirectoryPartLength(target);
     // Room for the suffix within the 255 bytes a name may have.
     const std::string base =
         target.substr(0, folderLength) + target.substr(folderLength, 240) + ".";

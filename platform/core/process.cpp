@@ -91,7 +91,7 @@ std::string ExecutablePath() {
 }
 
 std::string IniPathFor(const std::string& exe) {
-    const std::size_t nameStart = DirectoryPartLength(exe, PathStyle::Posix);
+    const std::size_t nameStart = DirectoryPartLength(exe);
     const std::size_t dot = exe.rfind('.');
     if (dot == std::string::npos || dot < nameStart)
         return exe + ".ini";
@@ -119,7 +119,7 @@ std::string UserIniPathFor(const std::string& exe) {
     }
     if (folder.back() != '/')
         folder += '/';
-    return folder + IniPathFor(LastComponent(exe, PathStyle::Posix));
+    return folder + IniPathFor(LastComponent(exe));
 }
 
 SettingsFile SettingsFileFor(const std::string& exe, const std::string& name) {
@@ -127,7 +127,7 @@ SettingsFile SettingsFileFor(const std::string& exe, const std::string& name) {
         return {UserIniPathFor(name), true};
     const std::string beside = IniPathFor(exe);
     struct stat st;
-    const std::size_t folderLength = DirectoryPartLength(beside, PathStyle::Posix);
+    const std::size_t folderLength = DirectoryPartLength(beside);
     const std::string folder = folderLength == 0 ? "." : beside.substr(0, folderLength);
     if (::lstat(beside.c_str(), &st) == 0 ||
         ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0)
@@ -136,7 +136,7 @@ SettingsFile SettingsFileFor(const std::string& exe, const std::string& name) {
 }
 
 void MakeFoldersFor(const std::string& file) {
-    const std::size_t folderLength = DirectoryPartLength(file, PathStyle::Posix);
+    const std::size_t folderLength = DirectoryPartLength(file);
     // Each level from the top down; an existing one is passed over.
     for (std::size_t slash = file.find('/', 1); slash != std::string::npos && slash < folderLength;
          slash = file.find('/', slash + 1))
@@ -144,7 +144,7 @@ void MakeFoldersFor(const std::string& file) {
 }
 
 std::string ApplicationTitle(const std::string& exe) {
-    std::string title = LastComponent(exe, PathStyle::Posix);
+    std::string title = LastComponent(exe);
     title.resize(std::min(title.size(), title.find('.')));
     // Bytes of a multi-byte UTF-8 character are all above 127 and stay.
     for (std::size_t i = 1; i < title.size(); ++i)
