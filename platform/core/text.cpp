@@ -12,10 +12,9 @@ bool IsTrimmed(unsigned char c) {
 } // namespace
 
 std::size_t FindSeparator(std::string_view name) {
-    // A hyphen is rarer in a name than a blank: each hyphen found is checked
-    // for a blank on both sides, where a search for the whole separator
-    // stopped at every blank. Every separator has its hyphen in the middle,
-    // so the first hyphen with blanks around it is the first separator.
+    // The search goes from hyphen to hyphen, which names hold more rarely
+    // than blanks; every separator has its hyphen in the middle, so the first
+    // hyphen with a blank on both sides is the first separator.
     const char* const data = name.data();
     const std::size_t size = name.size();
     for (std::size_t from = 1; from + 1 < size;) {

@@ -29,11 +29,10 @@ namespace {
 
 } // namespace
 
-// The rows shown are [0, rows_); the stored rows may reach past them,
-// holding texts written ahead of the row count. Inside a batch the grid may
-// hold more rows (rows_) than the view has been told of (shown_), and the
-// view has not yet heard of the changed cells in `unannounced_` (x: columns,
-// y: rows); Flush() tells it.
+// The grid's rows are [0, rows_); the stored rows may reach past them,
+// holding texts written ahead of the row count. Inside a batch the view may
+// know fewer rows (shown_) than the grid has, and not yet have heard of the
+// changed cells in `unannounced_` (x: columns, y: rows); Flush() tells it.
 class StringGridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
