@@ -775,6 +775,20 @@ private slots:
                    g.SetRowCount(5);
                    g.SetCell(0, 4, "kept");
                });
+        QTest::newRow("grow, cut the new rows, grow again")
+            << 2 << QPoint(1, 1) << Steps([](StringGrid& g) {
+                   g.SetRowCount(10);
+                   g.SetCell(0, 9, "gone");
+                   g.SetCell(1, 6, "gone too");
+                   g.SetRowCount(5);
+                   g.SetRowCount(10);
+               });
+        QTest::newRow("a changed row cut off")
+            << 6 << QPoint(0, 1) << Steps([](StringGrid& g) {
+                   g.SetCell(1, 1, "kept");
+                   g.SetCell(0, 4, "cut off");
+                   g.SetRowCount(3);
+               });
         QTest::newRow("current cell into a new row")
             << 2 << QPoint(0, 0) << Steps([](StringGrid& g) {
                    g.SetRowCount(7);
