@@ -14,9 +14,9 @@ namespace Ui {
 class TForm1;
 }
 
-/// The window Form1 (stripper_window.ui). It keeps no state of its own: the folder is the
-/// browser's, the names are the file list's, and the results live only as
-/// the memo's lines.
+/// The window Form1 (stripper_window.ui). It keeps no state of its own: the
+/// folder is the browser's, the names are the file list's, and the results
+/// live only as the memo's lines.
 ///
 /// Neither button is the window's default: Enter presses a button only while
 /// it has the focus, Esc presses neither. (The buttons are auto-default for

@@ -2,7 +2,6 @@
 #include "viewer_window.h"
 
 #include "pair_table.h"
-#include "ui_viewer_window.h"
 #include "platform/core/errors.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/process.h"
@@ -12,6 +11,7 @@
 #include "platform/widgets/folder_browser.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/string_grid.h"
+#include "ui_viewer_window.h"
 
 #include <QCloseEvent>
 #include <QIcon>

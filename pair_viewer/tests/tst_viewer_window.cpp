@@ -862,8 +862,7 @@ private slots:
         TForm1::SetIniPathForTesting("");
         const std::string path = TForm1::IniPath();
         TForm1::SetIniPathForTesting(ini_);
-        QCOMPARE(platform::LastComponent(path),
-                 std::string("tst_viewer_window.ini"));
+        QCOMPARE(platform::LastComponent(path), std::string("tst_viewer_window.ini"));
         // Where this test program's folder takes a file, the file lies beside
         // it; its name has no extension, so ".ini" is appended.
         const QString folder = QCoreApplication::applicationDirPath();

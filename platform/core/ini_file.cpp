@@ -252,9 +252,7 @@ std::optional<std::string> WriteTarget(const std::string& path) {
         const std::string& link = *read;
         if (link.empty())
             return std::nullopt;
-        target = link.front() == '/'
-                     ? link
-                     : target.substr(0, DirectoryPartLength(target)) + link;
+        target = link.front() == '/' ? link : target.substr(0, DirectoryPartLength(target)) + link;
     }
     return std::nullopt; // a loop of links
 }

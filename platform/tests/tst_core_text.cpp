@@ -7,7 +7,6 @@
 
 #include <cerrno>
 
-
 using testsupport::Bytes;
 
 class TestCoreText : public QObject {

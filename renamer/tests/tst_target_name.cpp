@@ -41,8 +41,7 @@ private slots:
         row("hyphen without blanks", "/m/A-B.mp3", "/m/A-B.mp3");
 
         // Only the first 255 bytes of the name are looked at.
-        row("separator ending at byte 254 counts", "/m/" + std::string(251, 'a') + " - X",
-            "/m/X");
+        row("separator ending at byte 254 counts", "/m/" + std::string(251, 'a') + " - X", "/m/X");
         row("separator ending at byte 255, rest cut", "/m/" + std::string(252, 'a') + " - X",
             "/m/");
         row("separator past byte 255 ignored", "/m/" + std::string(253, 'a') + " - X",
@@ -58,8 +57,7 @@ private slots:
     void target() {
         QFETCH(std::string, source);
         QFETCH(std::string, target);
-        QCOMPARE(testsupport::Bytes(prefixdrop::TargetPath(source)),
-                 testsupport::Bytes(target));
+        QCOMPARE(testsupport::Bytes(prefixdrop::TargetPath(source)), testsupport::Bytes(target));
     }
 };
 
