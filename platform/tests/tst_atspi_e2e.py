@@ -339,8 +339,6 @@ class Programs(unittest.TestCase):
     def test_digitpeel_announces_the_lines_after_each_press(self):
         # What a screen reader speaks while the focus stays on the pressed
         # button: a notification that appears, named by its message.
-        program = self.start("digitpeel", cwd=self.digitpeel_folder())
-        window = program.window("Zahlen löschen!")
         told = []
 
         def on_showing(event):
@@ -350,16 +348,25 @@ class Programs(unittest.TestCase):
         pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
         self.addCleanup(pyatspi.Registry.deregisterEventListener, on_showing,
                         "object:state-changed:showing")
-        expected = (f"{len(DIGITPEEL_LINES)} Zeilen im Feld Neue Namen", "Zahlen löschen!")
-        # The same outcome twice is told twice.
-        for button in ["Vorschau", "Vorschau", "Ausführung"]:
-            with self.subTest(button=button):
-                told.clear()
-                find(window, "push button", button).queryAction().doAction(0)
-                wait_for(lambda: told, f"a notification after \"{button}\"")
-                self.assertEqual(told, [expected])
-        # Nothing of it is a control of the window.
-        self.assertNotIn("notification", [child.getRoleName() for child in window])
+        for files, message in [(0, "Das Feld Neue Namen ist leer"),
+                               (1, "1 Zeile im Feld Neue Namen"),
+                               (3, "3 Zeilen im Feld Neue Namen")]:
+            folder = tempfile.mkdtemp(prefix="tidy-atspi-folder-")
+            self.addCleanup(shutil.rmtree, folder, True)
+            for name in DIGITPEEL_FILES[:files]:
+                open(os.path.join(folder, name), "wb").close()
+            program = self.start("digitpeel", cwd=folder)
+            window = program.window("Zahlen löschen!")
+            # The same outcome twice is told twice.
+            for button in ["Vorschau", "Vorschau", "Ausführung"]:
+                with self.subTest(files=files, button=button):
+                    told.clear()
+                    find(window, "push button", button).queryAction().doAction(0)
+                    wait_for(lambda: told, f"a notification after \"{button}\"")
+                    self.assertEqual(told, [(message, "Zahlen löschen!")])
+            # Nothing of it is a control of the window.
+            self.assertNotIn("notification", [child.getRoleName() for child in window])
+            program.close()
 
     def preview(self, program):
         window = program.window("Zahlen löschen!")
