@@ -610,8 +610,14 @@ private slots:
         auto form = OpenForm(root.path());
         form->Dirlist->SetDirectory(pairs);
         ShowAndWait(*form);
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
         form->cut->setFocus();
         QTest::keyClicks(form->cut, QStringLiteral("a"));
+        // Only the key cuts, not the focus leaving the box.
+        form->gitter->setFocus();
+        QCOMPARE(GridRows(*form), (Rows{{"Abba", "a.mp3"}, {"Banana", "Banana.mp3"}}));
+        form->cut->setFocus();
         QTest::keyClick(form->cut, static_cast<Qt::Key>(key));
         QCOMPARE(GridRows(*form), (Rows{{"Abb", "a.mp3"}, {"Bnana", "Banana.mp3"}}));
         QCOMPARE(form->cut->text(), QStringLiteral("a"));
