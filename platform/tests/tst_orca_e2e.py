@@ -182,6 +182,8 @@ class WithOrca(unittest.TestCase):
         self.orca.mark()
         key("Down")
         self.orca.wait_for(r"^Beatles\.?$", "the cell below")
+        # Up and Down read the whole row; the move right is heard on its own.
+        self.orca.wait_for(r"^Help\.mp3\.?$", "the rest of its row")
         key("Right")
         self.orca.wait_for(r"Help\.mp3", "the cell to the right")
         # Where am I (KP_Enter in Orca's desktop layout): the cell's place.
