@@ -26,8 +26,8 @@ QAccessibleInterface* FormRoles(const QString& classname, QObject* object) {
         return new QAccessibleWidget(widget, line ? QAccessible::Separator : QAccessible::Pane);
     }
     // A widget being destroyed reports QWidget's own class from its
-    // destructor, and one made for it then would outlive it in Qt's cache;
-    // the windows are all of a class of their own.
+    // destructor, and an interface made for it then would outlive it in Qt's
+    // cache; the windows are all of a class with a meta-object of its own.
     if (classname == QLatin1StringView("QWidget") && widget->isWindow() &&
         widget->metaObject() != &QWidget::staticMetaObject)
         return new QAccessibleWidget(widget, QAccessible::Window);
