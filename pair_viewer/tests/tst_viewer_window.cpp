@@ -606,7 +606,8 @@ private slots:
     void returnInCutBoxCuts() {
         QFETCH(int, key);
         ScratchFolder root;
-        const std::string pairs = MakeFolder(root, "pairs", {"Banana - Banana.mp3", "Abba - a.mp3"});
+        const std::string pairs =
+            MakeFolder(root, "pairs", {"Banana - Banana.mp3", "Abba - a.mp3"});
         auto form = OpenForm(root.path());
         form->Dirlist->SetDirectory(pairs);
         ShowAndWait(*form);
@@ -625,8 +626,9 @@ private slots:
         QCOMPARE(GridRows(*form), (Rows{{"Abb", "a.mp3"}, {"Bnna", "Banana.mp3"}}));
 
         QCOMPARE(form->SpeedButton1->focusPolicy(), Qt::NoFocus);
-        QVERIFY2(form->SpeedButton1->accessibleDescription().contains(QStringLiteral("Eingabetaste")),
-                 qPrintable(form->SpeedButton1->accessibleDescription()));
+        QVERIFY2(
+            form->SpeedButton1->accessibleDescription().contains(QStringLiteral("Eingabetaste")),
+            qPrintable(form->SpeedButton1->accessibleDescription()));
     }
 
     // The cell box shows a cell as the grid does, one line with its breaks
@@ -634,12 +636,12 @@ private slots:
     void cellBoxShowsAndCopiesTheGridsForm_data() {
         QTest::addColumn<std::string>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("line separator U+2028")
-            << std::string("Band - Eins\xE2\x80\xA8Zwei.mp3") << QStringLiteral("Eins\\u2028Zwei.mp3");
+        QTest::newRow("line separator U+2028") << std::string("Band - Eins\xE2\x80\xA8Zwei.mp3")
+                                               << QStringLiteral("Eins\\u2028Zwei.mp3");
         QTest::newRow("control character")
-            << std::string("Band - A\x01" "B.mp3") << QStringLiteral("A\\x01B.mp3");
-        QTest::newRow("not UTF-8") << std::string("Band - Caf\xE9.mp3")
-                                   << QStringLiteral("Caf\\xE9.mp3");
+            << std::string("Band - A") + '\x01' + "B.mp3" << QStringLiteral("A\\x01B.mp3");
+        QTest::newRow("not UTF-8")
+            << std::string("Band - Caf\xE9.mp3") << QStringLiteral("Caf\\xE9.mp3");
         QTest::newRow("plain") << std::string("Band - Titel.mp3") << QStringLiteral("Titel.mp3");
     }
     void cellBoxShowsAndCopiesTheGridsForm() {

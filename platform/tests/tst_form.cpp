@@ -62,9 +62,9 @@ private slots:
             << Make([](QWidget* window) { return new QLabel(window); }) << QAccessible::StaticText;
         QTest::newRow("list, a QFrame")
             << Make([](QWidget* window) { return new QListView(window); }) << QAccessible::List;
-        QTest::newRow("edit box")
-            << Make([](QWidget* window) { return new platform::EditBox(window); })
-            << QAccessible::EditableText;
+        QTest::newRow("edit box") << Make([](QWidget* window) {
+            return new platform::EditBox(window);
+        }) << QAccessible::EditableText;
         QTest::newRow("plain widget inside")
             << Make([](QWidget* window) { return new QWidget(window); }) << QAccessible::Client;
     }

@@ -13,9 +13,9 @@ namespace platform {
 namespace {
 
 // Qt asks every factory for each class name from the object's own class up
-// to QObject and takes the first interface it gets: a class Qt knows better
-// (a list, a label, a line edit, all QFrames too) is answered by Qt before
-// the walk reaches "QFrame" or "QWidget".
+// to QObject and takes the first interface it gets: a class Qt knows better,
+// such as a list or a label (both QFrames), is answered by Qt before the walk
+// reaches "QFrame" or "QWidget".
 QAccessibleInterface* FormRoles(const QString& classname, QObject* object) {
     if (object == nullptr || !object->isWidgetType())
         return nullptr;
