@@ -7,10 +7,13 @@
 #include "platform/core/errors.h"
 #include "platform/core/posix_io.h"
 #include "platform/core/rename.h"
+#include "platform/widgets/announcement.h"
 #include "platform/widgets/dispatch.h"
 #include "platform/widgets/folder_browser.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/memo/memo.h"
+
+#include <QString>
 
 #include <cerrno>
 #include <span>
@@ -37,6 +40,15 @@ void ExpectFolder(const platform::OpenFolder& dir, const platform::FolderId& lis
         throw platform::InOutError::FromErrno(errno);
     if (now != listed)
         throw platform::InOutError::FromErrno(ENOENT);
+}
+
+/// Tells a screen reader that the lines are there: the memo fills while the
+/// focus stays on the button pressed, and nothing of the memo is spoken then.
+void TellLineCount(QWidget* window, int lines) {
+    platform::Announce(window, lines == 0 ? QStringLiteral("Das Feld Neue Namen ist leer")
+                               : lines == 1
+                                   ? QStringLiteral("1 Zeile im Feld Neue Namen")
+                                   : QStringLiteral("%1 Zeilen im Feld Neue Namen").arg(lines));
 }
 
 } // namespace
@@ -81,6 +93,7 @@ void TForm1::Button1Click() {
             Memo->AppendLine(line);
         }
     });
+    TellLineCount(this, Memo->LineCount());
 }
 
 void TForm1::Button2Click() {
@@ -153,4 +166,5 @@ void TForm1::Button2Click() {
             }
         }
     });
+    TellLineCount(this, Memo->LineCount());
 }

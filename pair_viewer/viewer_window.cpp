@@ -7,6 +7,7 @@
 #include "platform/core/process.h"
 #include "platform/core/text.h"
 #include "platform/widgets/dispatch.h"
+#include "platform/widgets/display.h"
 #include "platform/widgets/edit_box.h"
 #include "platform/widgets/folder_browser.h"
 #include "platform/widgets/form.h"
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QPixmap>
+#include <QSignalBlocker>
 
 // The buttons' pictures are compiled in and made straight from their XPM
 // text. Loaded by file name (from a resource, as a form's icon set is), each
@@ -180,7 +182,11 @@ void TForm1::BitBtn2Click() {
 
 void TForm1::gitterClick() {
     platform::Dispatch([&] {
-        Edit1->SetBytes(std::string(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow())));
+        // As the grid shows the cell: a line break or control character in
+        // a name escaped, not a blank; the copy button copies what is shown.
+        const QSignalBlocker quiet(Edit1);
+        Edit1->setText(
+            platform::ToDisplayLine(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow())));
     });
 }
 
