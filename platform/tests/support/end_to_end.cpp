@@ -29,8 +29,16 @@ std::string EndToEndProblem(std::initializer_list<const char*> programs) {
     return {};
 }
 
+QProcessEnvironment ChildEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
+
 std::optional<QByteArray> RunTool(const QString& program, const QStringList& args, int timeoutMs) {
     QProcess tool;
+    tool.setProcessEnvironment(ChildEnvironment());
     tool.start(program, args);
     if (!tool.waitForFinished(timeoutMs)) {
         tool.kill();
@@ -70,6 +78,7 @@ QString WaitForWindowOf(qint64 pid, const QString& nameRegex) {
 StartedProgram::StartedProgram(const std::string& program, const std::string& workingDirectory) {
     process_.setWorkingDirectory(QFile::decodeName(QByteArray::fromStdString(workingDirectory)));
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    process_.setProcessEnvironment(ChildEnvironment());
     process_.start(QFile::decodeName(QByteArray::fromStdString(program)), {});
     started_ = process_.waitForStarted(kToolTimeoutMs);
 }

@@ -29,7 +29,12 @@ std::string BuiltProgram(const std::string& name);
 ///     QVERIFY2(problem.empty(), problem.c_str());
 std::string EndToEndProblem(std::initializer_list<const char*> programs = {});
 
-/// Runs `program` with `args` and returns its standard output; nothing when it
+/// The environment of the programs and tools a test starts: its own, in the
+/// C.UTF-8 locale, so that the programs' German titles reach the tools as
+/// UTF-8 whatever locale the test was started in.
+QProcessEnvironment ChildEnvironment();
+
+/// Runs `program` with `args` (in ChildEnvironment) and returns its standard output; nothing when it
 /// could not start, ended other than normally with status 0, or did not end
 /// within `timeoutMs` (then it is killed).
 std::optional<QByteArray> RunTool(const QString& program, const QStringList& args,
@@ -56,7 +61,8 @@ QString WaitForWindowOf(qint64 pid, const QString& nameRegex);
 class StartedProgram {
 public:
     /// Starts `program` in `workingDirectory` (both raw bytes) without
-    /// arguments and waits until it runs or fails to start.
+    /// arguments, in ChildEnvironment, and waits until it runs or fails to
+    /// start.
     StartedProgram(const std::string& program, const std::string& workingDirectory);
     ~StartedProgram();
     StartedProgram(const StartedProgram&) = delete;
