@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "end_to_end.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -27,6 +30,17 @@ std::string EndToEndProblem(std::initializer_list<const char*> programs) {
             return path + " is not built (or TIDY_BIN_DIR is not set)";
     }
     return {};
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(int(std::min<qint64>(50, deadline.remainingTime())));
+    }
 }
 
 QProcessEnvironment ChildEnvironment() {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -28,6 +29,26 @@ std::string BuiltProgram(const std::string& name);
 ///     const std::string problem = EndToEndProblem({"digitpeel"});
 ///     QVERIFY2(problem.empty(), problem.c_str());
 std::string EndToEndProblem(std::initializer_list<const char*> programs = {});
+
+/// Waits until `done` holds, the test's events flowing meanwhile, for at most
+/// `timeoutMs`; whether it held. A failing wait ends at its timeout: QTRY_*
+/// waits twice as long again after a failure to tell whether a longer
+/// timeout would have been enough, which makes a broken program take three
+/// times its waits to fail.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+/// QTRY_VERIFY_WITH_TIMEOUT and QTRY_COMPARE_WITH_TIMEOUT that end at their
+/// timeout (WaitUntil); on a failure the check is made once more, to report it.
+#define TIDY_TRY_VERIFY(expr, timeoutMs)                                                          \
+    do {                                                                                           \
+        if (!testsupport::WaitUntil([&] { return bool(expr); }, timeoutMs))                        \
+            QVERIFY(expr);                                                                         \
+    } while (false)
+#define TIDY_TRY_COMPARE(actual, expected, timeoutMs)                                              \
+    do {                                                                                           \
+        if (!testsupport::WaitUntil([&] { return (actual) == (expected); }, timeoutMs))            \
+            QCOMPARE(actual, expected);                                                            \
+    } while (false)
 
 /// The environment of the programs and tools a test starts: its own, in the
 /// C.UTF-8 locale, so that the programs' German titles reach the tools as
