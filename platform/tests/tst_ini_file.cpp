@@ -679,7 +679,8 @@ private slots:
         if (pid == 0) {
             ::close(value[0]);
             ::close(writer); // the lock is the writer's, not shared with the reader
-            const std::string read = platform::IniFile(path).ReadString("Start", "Path", "<default>");
+            const std::string read =
+                platform::IniFile(path).ReadString("Start", "Path", "<default>");
             const bool sent = ::write(value[1], read.data(), read.size()) == ssize_t(read.size());
             ::_exit(sent ? 0 : 1);
         }
@@ -691,8 +692,8 @@ private slots:
         for (int tries = 0; tries < 1000 && !reading; ++tries) {
             for (int fd = 3; fd < 16 && !reading; ++fd) {
                 char target[4096];
-                const ssize_t n = ::readlink((opened + std::to_string(fd)).c_str(), target,
-                                             sizeof target);
+                const ssize_t n =
+                    ::readlink((opened + std::to_string(fd)).c_str(), target, sizeof target);
                 reading = n > 0 && std::string(target, std::size_t(n)) == path;
             }
             if (!reading)
@@ -700,8 +701,8 @@ private slots:
         }
         ::usleep(200000);
         const std::string rest = "rt]\nPath=/new\n";
-        const bool written = ::pwrite(writer, rest.data(), rest.size(), off_t(half.size())) ==
-                             ssize_t(rest.size());
+        const bool written =
+            ::pwrite(writer, rest.data(), rest.size(), off_t(half.size())) == ssize_t(rest.size());
         ::close(writer); // and with it the lock
 
         std::string read;

@@ -152,8 +152,8 @@ private slots:
     void userIniPathFromTheEnvironment_data() {
         QTest::addColumn<std::string>("environment"); // env's arguments
         QTest::addColumn<std::string>("ini");
-        QTest::newRow("XDG_CONFIG_HOME")
-            << std::string("XDG_CONFIG_HOME=/cfg HOME=/home/u") << std::string("/cfg/tst_process.ini");
+        QTest::newRow("XDG_CONFIG_HOME") << std::string("XDG_CONFIG_HOME=/cfg HOME=/home/u")
+                                         << std::string("/cfg/tst_process.ini");
         QTest::newRow("HOME alone") << std::string("-u XDG_CONFIG_HOME HOME=/home/u")
                                     << std::string("/home/u/.config/tst_process.ini");
     }

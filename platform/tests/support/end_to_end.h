@@ -39,7 +39,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
 /// QTRY_VERIFY_WITH_TIMEOUT and QTRY_COMPARE_WITH_TIMEOUT that end at their
 /// timeout (WaitUntil); on a failure the check is made once more, to report it.
-#define TIDY_TRY_VERIFY(expr, timeoutMs)                                                          \
+#define TIDY_TRY_VERIFY(expr, timeoutMs)                                                           \
     do {                                                                                           \
         if (!testsupport::WaitUntil([&] { return bool(expr); }, timeoutMs))                        \
             QVERIFY(expr);                                                                         \
@@ -55,9 +55,9 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 /// UTF-8 whatever locale the test was started in.
 QProcessEnvironment ChildEnvironment();
 
-/// Runs `program` with `args` (in ChildEnvironment) and returns its standard output; nothing when it
-/// could not start, ended other than normally with status 0, or did not end
-/// within `timeoutMs` (then it is killed).
+/// Runs `program` with `args` (in ChildEnvironment) and returns its standard output; nothing when
+/// it could not start, ended other than normally with status 0, or did not end within `timeoutMs`
+/// (then it is killed).
 std::optional<QByteArray> RunTool(const QString& program, const QStringList& args,
                                   int timeoutMs = kToolTimeoutMs);
 
