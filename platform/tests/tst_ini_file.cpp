@@ -584,7 +584,9 @@ private slots:
             if (pid == 0) {
                 ::close(go[1]);
                 char byte;
-                (void)::read(go[0], &byte, 1); // both start when the pipe closes
+                if (::read(go[0], &byte, 1) != 0) {
+                    // both start when the pipe closes, whatever read answers
+                }
                 int status = 0;
                 try {
                     platform::IniFile ini(path);
