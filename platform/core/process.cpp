@@ -110,12 +110,12 @@ std::string UserIniPathFor(const std::string& exe) {
     return UserIniPathFor(exe, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
-std::string UserIniPathFor(const std::string& exe, const char* config, const char* home) {
+std::string UserIniPathFor(const std::string& exe, const char* configHome, const char* home) {
     // Only an absolute XDG_CONFIG_HOME counts; a relative one would put the
     // file wherever the program happens to run.
     std::string folder;
-    if (config != nullptr && config[0] == '/') {
-        folder = config;
+    if (configHome != nullptr && configHome[0] == '/') {
+        folder = configHome;
     } else {
         std::string homeFolder = home != nullptr ? home : "";
         if (homeFolder.empty()) {

@@ -55,9 +55,9 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 /// UTF-8 whatever locale the test was started in.
 QProcessEnvironment ChildEnvironment();
 
-/// Runs `program` with `args` (in ChildEnvironment) and returns its standard output; nothing when
-/// it could not start, ended other than normally with status 0, or did not end within `timeoutMs`
-/// (then it is killed).
+/// Runs `program` with `args` (in ChildEnvironment) and returns its standard
+/// output; nothing when it could not start, ended other than normally with
+/// status 0, or did not end within `timeoutMs` (then it is killed).
 std::optional<QByteArray> RunTool(const QString& program, const QStringList& args,
                                   int timeoutMs = kToolTimeoutMs);
 
