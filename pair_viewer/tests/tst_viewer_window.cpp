@@ -156,24 +156,18 @@ class RealSettingsFile {
 public:
     RealSettingsFile(const std::string& exe, const std::string& config, const std::string& ini)
         : ini_(ini) {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            oldConfig_ = old;
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        platform::testing::SetConfigHome(config);
         platform::testing::SetExecutablePath(exe);
         TForm1::SetIniPathForTesting("");
     }
     ~RealSettingsFile() {
         TForm1::SetIniPathForTesting(ini_);
         platform::testing::SetExecutablePath(std::nullopt);
-        if (oldConfig_)
-            ::setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
+        platform::testing::SetConfigHome(std::nullopt);
     }
 
 private:
     std::string ini_;
-    std::optional<std::string> oldConfig_;
 };
 
 } // namespace

@@ -364,7 +364,10 @@ bool RewriteInPlace(int fd, const std::string& old, const std::string& content) 
     const off_t oldSize = static_cast<off_t>(old.size());
     const off_t newSize = static_cast<off_t>(content.size());
     if (newSize > oldSize && ::posix_fallocate(fd, oldSize, newSize - oldSize) != 0) {
-        ::ftruncate(fd, oldSize); // a partial reservation must not grow the file
+        // A partial reservation must not grow the file.
+        if (::ftruncate(fd, oldSize) != 0) {
+            // nothing else to try: the write is reported failed all the same
+        }
         return false;
     }
     const auto tail = [&](const std::string& text) { return std::string_view(text).substr(same); };
@@ -374,7 +377,9 @@ bool RewriteInPlace(int fd, const std::string& old, const std::string& content) 
     // Reserved room should never run out; should the device fail all the
     // same, put back what can be put back.
     WriteAllAt(fd, tail(old), static_cast<off_t>(same));
-    ::ftruncate(fd, oldSize);
+    if (::ftruncate(fd, oldSize) != 0) {
+        // nothing else to try: the write is reported failed all the same
+    }
     ::fsync(fd);
     return false;
 }

@@ -34,6 +34,9 @@ std::optional<std::vector<std::string>> g_commandLineOverride;
 std::mutex g_executableMutex;
 std::optional<std::string> g_executableOverride;
 
+std::mutex g_configHomeMutex;
+std::optional<std::string> g_configHomeOverride;
+
 std::string FileManagerCommand() {
     const std::lock_guard<std::mutex> lock(g_commandMutex);
     return g_fileManagerCommand.empty() ? kDefaultFileManager : g_fileManagerCommand;
@@ -99,14 +102,21 @@ std::string IniPathFor(const std::string& exe) {
 }
 
 std::string UserIniPathFor(const std::string& exe) {
+    {
+        const std::lock_guard<std::mutex> lock(g_configHomeMutex);
+        if (g_configHomeOverride)
+            return UserIniPathFor(exe, g_configHomeOverride->c_str(), std::getenv("HOME"));
+    }
+    return UserIniPathFor(exe, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
+
+std::string UserIniPathFor(const std::string& exe, const char* configHome, const char* home) {
     // Only an absolute XDG_CONFIG_HOME counts; a relative one would put the
     // file wherever the program happens to run.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string folder;
-    if (config != nullptr && config[0] == '/') {
-        folder = config;
+    if (configHome != nullptr && configHome[0] == '/') {
+        folder = configHome;
     } else {
-        const char* home = std::getenv("HOME");
         std::string homeFolder = home != nullptr ? home : "";
         if (homeFolder.empty()) {
             const passwd* user = ::getpwuid(::geteuid());
@@ -243,6 +253,11 @@ void SetFileManagerCommand(std::string program) {
 void SetCommandLineArguments(std::optional<std::vector<std::string>> args) {
     const std::lock_guard<std::mutex> lock(g_argumentsMutex);
     g_commandLineOverride = std::move(args);
+}
+
+void SetConfigHome(std::optional<std::string> folder) {
+    const std::lock_guard<std::mutex> lock(g_configHomeMutex);
+    g_configHomeOverride = std::move(folder);
 }
 } // namespace testing
 

@@ -817,6 +817,12 @@ private slots:
             << Position{0, 11} << Position{0, 11};
         QTest::newRow("a multi-line paste is one step")
             << "Down C-v" << 1 << Joined(kFour) << Position{1, 0} << Position{1, 0};
+        QTest::newRow("typing after a paste is a step of its own")
+            << "Down C-v 'xy" << 1 << "01 Eins.mp3\nA\nB02 Zwei.mp3" + rest << Position{2, 1}
+            << Position{2, 1};
+        QTest::newRow("a paste after typing is a step of its own")
+            << "Down 'xy C-v" << 1 << "01 Eins.mp3\nxy02 Zwei.mp3" + rest << Position{1, 2}
+            << Position{1, 2};
         QTest::newRow("a cut is one step")
             << "Down S-Down S-Down C-x" << 1 << Joined(kFour) << Position{1, 0} << Position{3, 0};
         QTest::newRow("more undos than steps stop at the lines")
