@@ -5,10 +5,12 @@
 // once the user edits.
 #include "platform/widgets/display.h"
 #include "platform/widgets/memo/memo.h"
+#include "accessibility.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <algorithm>
@@ -535,6 +537,58 @@ private slots:
         QCOMPARE(face->role(), QAccessible::EditableText);
         QVERIFY(face->state().editable);
         QVERIFY(face->state().focused);
+    }
+    // Every offset's run of attributes holds its character, with the bounds
+    // and the font a text box gives (the line's characters, then its break),
+    // also once the user edits: a screen reader builds the line it speaks
+    // from the runs, and an empty one drops the character it was asked for.
+    void attributeRuns_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("read by line") << QStringList{"- Intro.mp3", "Lied.mp3", "Bonus.mp3", "Memo"};
+        QTest::newRow("empty lines") << QStringList{"", "ab", "", "", "c"};
+        QTest::newRow("an empty last line") << QStringList{"ab", ""};
+        QTest::newRow("one line") << QStringList{"Lied.mp3"};
+        QTest::newRow("right to left")
+            << QStringList{QStringLiteral(u"01 - \u05E9\u05DC\u05D5\u05DD.mp3"), "02 x.mp3",
+                           QStringLiteral(u"\u0645\u0631\u062D\u0628\u0627")};
+        QTest::newRow("a pair of surrogates") << QStringList{QStringLiteral(u"\U0001F600.mp3")};
+        QTest::newRow("empty") << QStringList{};
+    }
+
+    void attributeRuns() {
+        QFETCH(QStringList, lines);
+        Memo memo;
+        std::vector<std::string> bytes;
+        for (const QString& line : lines)
+            bytes.push_back(line.toStdString());
+        ShowWithLines(memo, bytes);
+        QPlainTextEdit box;
+        box.setFont(memo.font());
+        box.setPlainText(lines.join(QLatin1Char('\n')));
+        QCOMPARE(testsupport::AttributeRunMismatches(&memo, &box), QString());
+        if (!lines.isEmpty()) {
+            int start = 0;
+            int end = 0;
+            const QString attributes = TextOf(&memo)->attributes(0, &start, &end);
+            const QColor text = memo.palette().color(QPalette::Text);
+            QVERIFY2(attributes.contains(QStringLiteral("color:rgb(%1,%2,%3);")
+                                             .arg(text.red()).arg(text.green()).arg(text.blue())),
+                     qPrintable(attributes));
+            QVERIFY2(attributes.contains(QLatin1String("background-color:rgb(")),
+                     qPrintable(attributes));
+        }
+        // The user's edit: a line joined to the one before and a new one.
+        QTest::keyClick(&memo, Qt::Key_Down);
+        QTest::keyClick(&memo, Qt::Key_Backspace);
+        QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&memo, Qt::Key_Return);
+        QTest::keyClicks(&memo, QStringLiteral("neu"));
+        QVERIFY(memo.IsEditing());
+        box.setPlainText(memo.Text());
+        QTextCursor caret = box.textCursor();
+        caret.setPosition(TextOf(&memo)->cursorPosition());
+        box.setTextCursor(caret);
+        QCOMPARE(testsupport::AttributeRunMismatches(&memo, &box), QString());
     }
 };
 

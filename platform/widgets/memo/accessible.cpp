@@ -3,6 +3,7 @@
 
 #include "platform/widgets/memo/memo.h"
 #include "platform/widgets/memo/view.h"
+#include "platform/widgets/text_attributes.h"
 
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -246,9 +247,30 @@ void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& 
     m->Edit(from, to, MemoLineBreaks(text), MemoEditKind::Other);
 }
 
+// One run for a line's characters and one for its line break, as a text
+// box gives them: a screen reader builds the line it speaks from the runs
+// it is handed, so every run holds the character at the offset asked for.
 QString MemoAccessible::attributes(int offset, int* start, int* end) const {
-    *start = *end = offset;
-    return {};
+    const int count = characterCount();
+    if (offset == -2) // the caret, in the accessibility bridge's terms
+        offset = cursorPosition();
+    // Behind the last character is no character: the run of the last.
+    if (offset == -1 || offset == count)
+        offset = count - 1;
+    if (offset < 0 || offset > count) {
+        *start = *end = -1;
+        return {};
+    }
+    const Line line = LineAt(offset);
+    const int length = static_cast<int>(line.text.size());
+    if (offset < line.start + length) {
+        *start = line.start;
+        *end = line.start + length;
+    } else {
+        *start = offset;
+        *end = offset + 1;
+    }
+    return PlainTextAttributes(*memo(), line.text.isRightToLeft());
 }
 
 Memo* MemoAccessible::memo() const {
