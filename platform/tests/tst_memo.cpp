@@ -152,6 +152,26 @@ int OffsetIn(const QString& text, Position position) {
     return offset + position.column;
 }
 
+// A memo and a QPlainTextEdit, both holding `lines` with the cursor at
+// `start`, given the same keys (as Act takes them), hold the same text, the
+// cursor and the anchor at the same places.
+void CompareWithATextBox(const QStringList& lines, Position start, const QString& keys) {
+    Memo memo;
+    ShowWithLines(memo, lines);
+    memo.SetCursorPosition(start);
+    QPlainTextEdit box;
+    box.setFont(memo.font());
+    box.setPlainText(Joined(lines));
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(OffsetIn(Joined(lines), start));
+    box.setTextCursor(cursor);
+    Act(&box, keys);
+    Act(&memo, keys);
+    QCOMPARE(memo.Text(), box.toPlainText());
+    QCOMPARE(OffsetIn(memo.Text(), memo.CursorPosition()), box.textCursor().position());
+    QCOMPARE(OffsetIn(memo.Text(), memo.AnchorPosition()), box.textCursor().anchor());
+}
+
 // A QImage of what the memo's viewport shows now.
 QImage Shown(Memo& memo) {
     return memo.viewport()->grab().toImage();
@@ -561,20 +581,63 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(Position, start);
         QFETCH(QString, keys);
-        Memo memo;
-        ShowWithLines(memo, lines);
-        memo.SetCursorPosition(start);
-        QPlainTextEdit box;
-        box.setFont(memo.font());
-        box.setPlainText(Joined(lines));
-        QTextCursor cursor = box.textCursor();
-        cursor.setPosition(OffsetIn(Joined(lines), start));
-        box.setTextCursor(cursor);
-        Act(&box, keys);
-        Act(&memo, keys);
-        QCOMPARE(memo.Text(), box.toPlainText());
-        QCOMPARE(OffsetIn(memo.Text(), memo.CursorPosition()), box.textCursor().position());
-        QCOMPARE(OffsetIn(memo.Text(), memo.AnchorPosition()), box.textCursor().anchor());
+        CompareWithATextBox(lines, start, keys);
+    }
+
+    // In a line written right to left (by its first strong letter) the
+    // side keys move in the text's order as in a text box, Right back and
+    // Left on, by characters and by words, across line breaks; a line whose
+    // first strong letter is Latin moves as usual, whatever else it holds.
+    // Up on the first line and Down on the last stay where they are, also
+    // where runs of both directions meet and two places are drawn at one x.
+    void movesRightToLeftAsATextBox_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<Position>("start");
+        QTest::addColumn<QString>("keys");
+        const QString hebrew = QStringLiteral(u"01 - \u05E9\u05DC\u05D5\u05DD "
+                                              u"\u05E2\u05D5\u05DC\u05DD.mp3");
+        const QString arabic = QStringLiteral(u"02 - \u0645\u0631\u062D\u0628\u0627 "
+                                              u"\u0628\u0627\u0644\u0639\u0627\u0644\u0645.mp3");
+        const QString mixed = QStringLiteral(u"03 Lied \u05E9\u05DC\u05D5\u05DD.mp3");
+        const QStringList preview = {QStringLiteral("00 Intro.mp3"), hebrew, arabic, mixed};
+        QTest::newRow("Right in Hebrew") << preview << Position{1, 8} << "Right Right 'Z";
+        QTest::newRow("Left in Hebrew") << preview << Position{1, 8} << "Left Left 'Z";
+        QTest::newRow("Right in Arabic") << preview << Position{2, 12} << "Right 'Z";
+        QTest::newRow("Left in Arabic") << preview << Position{2, 12} << "Left 'Z";
+        QTest::newRow("Right from a right-to-left line's start")
+            << preview << Position{1, 0} << "Right 'Z";
+        QTest::newRow("Left from a right-to-left line's end")
+            << preview << Position{1, 18} << "Left 'Z";
+        QTest::newRow("Ctrl+Right in Hebrew") << preview << Position{1, 12} << "C-Right C-Right 'Z";
+        QTest::newRow("Ctrl+Left in Arabic") << preview << Position{2, 3} << "C-Left C-Left 'Z";
+        QTest::newRow("Shift+Right in Hebrew") << preview << Position{1, 9} << "S-Right S-Right C-x";
+        QTest::newRow("Shift+Ctrl+Left in Arabic")
+            << preview << Position{2, 5} << "S-C-Left C-x";
+        QTest::newRow("Right drops a selection in Hebrew")
+            << preview << Position{1, 6} << "S-Left S-Left Right 'Z";
+        QTest::newRow("Left drops a selection in Hebrew")
+            << preview << Position{1, 6} << "S-Left S-Left Left 'Z";
+        QTest::newRow("Right in a Latin line with Hebrew")
+            << preview << Position{3, 10} << "Right Right 'Z";
+        QTest::newRow("Left into a right-to-left line from below")
+            << preview << Position{3, 0} << "Left Left 'Z";
+        QTest::newRow("Up on the first line where directions meet")
+            << QStringList{hebrew, "abc"} << Position{0, 15} << "Up 'Z";
+        QTest::newRow("Down on the last line where directions meet")
+            << QStringList{"abc", hebrew} << Position{1, 0} << "Down 'Z";
+        QTest::newRow("Page Up on the first line where directions meet")
+            << QStringList{hebrew, "abc"} << Position{0, 15} << "PgUp 'Z";
+        QTest::newRow("Page Down on the last line where directions meet")
+            << QStringList{"abc", mixed} << Position{1, 12} << "PgDown 'Z";
+        QTest::newRow("Down and Up through right-to-left lines")
+            << preview << Position{0, 7} << "Down Down Up 'Z";
+    }
+
+    void movesRightToLeftAsATextBox() {
+        QFETCH(QStringList, lines);
+        QFETCH(Position, start);
+        QFETCH(QString, keys);
+        CompareWithATextBox(lines, start, keys);
     }
 
     void selectWithMouseAndCopyFromMenu() {

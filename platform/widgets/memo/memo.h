@@ -157,9 +157,9 @@ private:
     void EnsureCursorVisible() { EnsureVisible(cursor_); }
     /// Scrolls as little as makes `position` visible.
     void EnsureVisible(Position position);
-    /// Where the cursor goes from `from` by one character or word, to the
-    /// right or left, across line breaks.
-    Position Neighbour(Position from, bool right, bool word) const;
+    /// Where the cursor goes from `from` by one character or word, onward
+    /// in the text or back, across line breaks.
+    Position Neighbour(Position from, bool onward, bool word) const;
     /// Where the cursor goes from the cursor by a line or a page up or down:
     /// to the place on the target line nearest the x where vertical moves
     /// began, as in a text box.

@@ -26,6 +26,28 @@
 
 namespace platform {
 
+namespace {
+
+// The direction a text document gives a line for its keys: that of its first
+// letter with a strong direction, left to right without one.
+bool WrittenRightToLeft(const QString& line) {
+    const QList<uint> characters = line.toUcs4();
+    for (const uint c : characters) {
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            return false;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int Memo::FirstVisibleLine() const {
     return verticalScrollBar()->value();
 }
@@ -197,20 +219,20 @@ void Memo::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
-Memo::Position Memo::Neighbour(Position from, bool right, bool word) const {
+Memo::Position Memo::Neighbour(Position from, bool onward, bool word) const {
     if (ShownCount() == 0)
         return from;
     const int length = static_cast<int>(DisplayLine(from.line).size());
-    if (right && from.column >= length)
+    if (onward && from.column >= length)
         return from.line < ShownCount() - 1 ? Position{from.line + 1, 0} : from;
-    if (!right && from.column == 0)
+    if (!onward && from.column == 0)
         return from.line > 0
                    ? LineEnd(from.line - 1)
                    : from;
     QTextLayout layout;
     LayOut(layout, from.line);
     const auto mode = word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
-    return {from.line, right ? layout.nextCursorPosition(from.column, mode)
+    return {from.line, onward ? layout.nextCursorPosition(from.column, mode)
                              : layout.previousCursorPosition(from.column, mode)};
 }
 
@@ -230,6 +252,10 @@ Memo::Position Memo::Vertical(int lines, bool extend) {
         verticalX_ = layout.lineAt(0).cursorToX(cursor_.column);
     }
     const int target = std::clamp(line, 0, last);
+    // Nowhere to go: the cursor stays, not at another place drawn at its x
+    // (where runs of both directions meet, two places are).
+    if (target == cursor_.line)
+        return cursor_;
     LayOut(layout, target);
     return {target, layout.lineAt(0).xToCursor(verticalX_)};
 }
@@ -265,13 +291,18 @@ void Memo::MoveCursor(QKeyEvent* event) {
                     : LineEnd(to.line);
         break;
     case Qt::Key_Left:
-    case Qt::Key_Right:
+    case Qt::Key_Right: {
+        // As in a text box, the keys move in the text's order, and in a line
+        // written right to left (by its first strong letter) Right moves
+        // back in it and Left on, whatever runs the line holds.
+        const bool onward = (key == Qt::Key_Right) != WrittenRightToLeft(DisplayLine(to.line));
         // A character to the side drops a selection at its start or end.
         if (anchor_ != cursor_ && !extend && !toEdge)
-            to = key == Qt::Key_Right ? std::max(anchor_, cursor_) : std::min(anchor_, cursor_);
+            to = onward ? std::max(anchor_, cursor_) : std::min(anchor_, cursor_);
         else
-            to = Neighbour(to, key == Qt::Key_Right, toEdge);
+            to = Neighbour(to, onward, toEdge);
         break;
+    }
     default:
         return;
     }
