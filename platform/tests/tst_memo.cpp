@@ -15,6 +15,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtMath>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -640,6 +643,66 @@ private slots:
         CompareWithATextBox(lines, start, keys);
     }
 
+    // Every row is as tall as the tallest line in view needs, as a text box
+    // makes that line (a line drawn with a fallback font is taller), and no
+    // taller while none is: the glyphs of one line and its selection never
+    // reach into the next, and a selection over several rows has no gap.
+    // A new preview starts again from the font's height.
+    void rowsHoldTheirGlyphs_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("taller"); // a line needs more than the font's height
+        const QString cjk = QStringLiteral(u"03 \u4E2D\u6587\u5B57\u4F53.mp3");
+        QTest::newRow("Latin") << QStringList{"01 Intro.mp3", "02 Lied.mp3", "03 Ende.mp3"} << false;
+        QTest::newRow("right to left")
+            << QStringList{QStringLiteral(u"01 - \u05E9\u05DC\u05D5\u05DD.mp3"),
+                           QStringLiteral(u"02 - \u0645\u0631\u062D\u0628\u0627.mp3")}
+            << false;
+        QTest::newRow("CJK between Latin lines")
+            << QStringList{"01 Intro.mp3", cjk, "04 Ende.mp3", cjk} << true;
+    }
+
+    void rowsHoldTheirGlyphs() {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, taller);
+        Memo memo;
+        QPlainTextEdit box;
+        box.setFont(memo.font());
+        box.setLineWrapMode(QPlainTextEdit::NoWrap);
+        box.setPlainText(Joined(lines));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        int needed = 0;
+        for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next())
+        {
+            QVERIFY(block.layout()->lineCount() == 1);
+            needed = std::max(needed, qCeil(block.layout()->lineAt(0).height()));
+        }
+        const int plain = memo.LineHeight();
+        if (taller && needed <= plain)
+            QSKIP("no font here draws these lines taller than the memo's font (tools/deps installs one)");
+        QCOMPARE(needed > plain, taller);
+        // Blanks at each line's left edge (the end of a line written right
+        // to left): there the selection is all that is drawn.
+        QStringList indented;
+        for (const QString& line : lines)
+            indented << (line.isRightToLeft() ? line + QStringLiteral("    ")
+                                               : QStringLiteral("    ") + line);
+        ShowWithLines(memo, indented);
+        memo.SelectAll();
+        const QImage shown = Shown(memo);
+        QVERIFY(memo.LineHeight() >= needed);
+        QVERIFY(memo.LineHeight() <= std::max(plain, needed + 1));
+        const QColor highlight = memo.palette().color(QPalette::Highlight);
+        const int bottom = 4 + int(lines.size()) * memo.LineHeight();
+        for (int y = 4; y < bottom; ++y)
+            QVERIFY2(shown.pixelColor(6, y) == highlight, qPrintable(QString::number(y)));
+        QVERIFY(shown.pixelColor(6, bottom) != highlight);
+        memo.ClearLines();
+        ShowWithLines(memo, {"01 Intro.mp3"});
+        Shown(memo);
+        QCOMPARE(memo.LineHeight(), plain);
+    }
+
     void selectWithMouseAndCopyFromMenu() {
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         Memo memo;
@@ -957,7 +1020,10 @@ private slots:
                  QStringLiteral(u"\u4F60\u597D2 Zwei.mp3"));
         QCOMPARE(memo.inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
         const QRect after = memo.inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        QCOMPARE(after.top(), before.top());
+        // The second row, as tall as every row: a font that holds the
+        // characters may have made them taller.
+        QCOMPARE(after.height(), memo.LineHeight());
+        QCOMPARE(after.top() - after.height(), before.top() - before.height());
         QVERIFY(after.left() > before.left());
         QVERIFY(memo.rect().contains(after.center()));
         Press(&memo, QStringLiteral("C-z"));

@@ -37,6 +37,7 @@ void Memo::ClearLines() {
     undo_.clear();
     redo_.clear();
     contentWidth_ = 0;
+    lineHeight_ = 0; // the next lines may need no taller rows
     anchor_ = cursor_ = Position{};
     verticalX_ = -1;
     verticalScrollBar()->setValue(0);

@@ -36,6 +36,7 @@
 #include <vector>
 
 class QTextLayout;
+class QTextLine;
 
 namespace platform {
 
@@ -147,6 +148,12 @@ private:
     void LayOut(QTextLayout& layout, int index) const;
     Position PositionAt(const QPoint& point) const;
     void MeasureLine(int index);
+    /// Makes the rows as tall as `line` needs, its glyphs above and below
+    /// the baseline all rows share; true when the rows grew taller.
+    bool FitRow(const QTextLine& line) const;
+    /// How far below the top of its row `line` is drawn, so that its
+    /// baseline is the row's.
+    qreal BaselineShift(const QTextLine& line) const;
     /// Where the point `x` pixels into line `line`'s text lies in the
     /// viewport: the top of the line, scrolled as the view is.
     QPoint TextPoint(int line, int x) const;
@@ -216,6 +223,8 @@ private:
     mutable MemoTextOffsets offsets_; ///< where the shown lines start in Text()
     int contentWidth_ = 0;       ///< widest line measured so far, in pixels
     mutable int lineHeight_ = 0; ///< 0 until measured for the current font
+    mutable qreal rowAscent_ = 0;  ///< the rows' room above the baseline
+    mutable qreal rowDescent_ = 0; ///< and below it
     QBasicTimer dragTimer_;      ///< a drag held outside the lines scrolls on
     QPoint dragPoint_;
     QBasicTimer blinkTimer_;

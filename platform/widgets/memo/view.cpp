@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -53,15 +56,36 @@ int Memo::FirstVisibleLine() const {
 }
 
 int Memo::LineHeight() const {
-    // The height a text document gives each line, as in any text box.
+    // The height a text document gives a line in the memo's font, as in any
+    // text box, until a line drawn with taller fonts (a fallback font's
+    // glyphs) makes every row as tall as that line needs.
     if (lineHeight_ == 0) {
         QTextLayout layout(QStringLiteral("X"), font());
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
+        rowAscent_ = line.ascent();
+        rowDescent_ = line.descent();
         lineHeight_ = std::max(1, qCeil(line.height()));
     }
     return lineHeight_;
+}
+
+bool Memo::FitRow(const QTextLine& line) const {
+    LineHeight();
+    if (line.ascent() <= rowAscent_ && line.descent() <= rowDescent_)
+        return false;
+    rowAscent_ = std::max(rowAscent_, line.ascent());
+    rowDescent_ = std::max(rowDescent_, line.descent());
+    const int height = std::max(lineHeight_, qCeil(rowAscent_ + rowDescent_));
+    const bool taller = height != lineHeight_;
+    lineHeight_ = height;
+    return taller;
+}
+
+qreal Memo::BaselineShift(const QTextLine& line) const {
+    LineHeight();
+    return rowAscent_ - line.ascent();
 }
 
 int Memo::FullRowsInView() const {
@@ -100,6 +124,7 @@ void Memo::MeasureLine(int index) {
     QTextLayout layout;
     LayOut(layout, index);
     contentWidth_ = std::max(contentWidth_, qCeil(layout.lineAt(0).naturalTextWidth()));
+    FitRow(layout.lineAt(0));
 }
 
 void Memo::MeasureLikelyWidest() {
@@ -143,6 +168,14 @@ void Memo::UpdateScrollBars() {
 void Memo::EnsureVisible(Position position) {
     if (ShownCount() == 0)
         return;
+    QTextLayout layout;
+    LayOut(layout, position.line);
+    const int width = qCeil(layout.lineAt(0).naturalTextWidth());
+    const bool taller = FitRow(layout.lineAt(0));
+    if (width > contentWidth_ || taller) {
+        contentWidth_ = std::max(contentWidth_, width);
+        UpdateScrollBars();
+    }
     const int first = verticalScrollBar()->value();
     const int rows = FullRowsInView();
     if (position.line < first)
@@ -150,13 +183,6 @@ void Memo::EnsureVisible(Position position) {
     else if (position.line >= first + rows)
         verticalScrollBar()->setValue(position.line - rows + 1);
 
-    QTextLayout layout;
-    LayOut(layout, position.line);
-    const int width = qCeil(layout.lineAt(0).naturalTextWidth());
-    if (width > contentWidth_) {
-        contentWidth_ = width;
-        UpdateScrollBars();
-    }
     const int x = qRound(layout.lineAt(0).cursorToX(position.column));
     const int left = horizontalScrollBar()->value();
     const int visible = std::max(1, viewport()->width() - 2 * kMemoMargin - 1);
@@ -169,44 +195,66 @@ void Memo::EnsureVisible(Position position) {
 void Memo::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
-    const int height = LineHeight();
     const int first = verticalScrollBar()->value();
-    const int last = std::min(ShownCount() - 1, first + viewport()->height() / height + 1);
+    // The lines in view laid out first: a taller one makes every row taller
+    // before any is drawn, and then fewer lines are in view.
+    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    bool taller = false;
+    int last = first - 1;
+    for (bool grew = true; grew;) {
+        grew = false;
+        last = std::min(ShownCount() - 1, first + viewport()->height() / LineHeight() + 1);
+        while (first + static_cast<int>(layouts.size()) <= last) {
+            auto& layout = layouts.emplace_back(std::make_unique<QTextLayout>());
+            LayOut(*layout, first + static_cast<int>(layouts.size()) - 1);
+            grew |= FitRow(layout->lineAt(0));
+        }
+        taller |= grew;
+    }
+    const int height = LineHeight();
     const qreal left = kMemoMargin - horizontalScrollBar()->value();
     const Position from = std::min(anchor_, cursor_);
     const Position to = std::max(anchor_, cursor_);
     const bool selecting = from != to;
+    const QBrush highlight = palette().brush(QPalette::Highlight);
+    // The selection's text in its colour; its background fills the whole
+    // row, so that rows of a taller line's height show no gap between them.
     QTextLayout::FormatRange selected;
-    selected.format.setBackground(palette().brush(QPalette::Highlight));
     selected.format.setForeground(palette().brush(QPalette::HighlightedText));
     bool wider = false;
     for (int i = first; i <= last; ++i) {
-        QTextLayout layout;
-        LayOut(layout, i);
+        QTextLayout& layout = *layouts[static_cast<std::size_t>(i - first)];
         const QTextLine line = layout.lineAt(0);
         const int width = qCeil(line.naturalTextWidth());
         if (width > contentWidth_) {
             contentWidth_ = width;
             wider = true;
         }
-        const QPointF at(left, kMemoMargin + (i - first) * height);
+        const qreal top = kMemoMargin + (i - first) * height;
+        const QPointF at(left, top + BaselineShift(line));
         QList<QTextLayout::FormatRange> selections;
         if (selecting && i >= from.line && i <= to.line) {
             selected.start = i == from.line ? from.column : 0;
             selected.length = (i == to.line ? to.column : static_cast<int>(layout.text().size())) -
                               selected.start;
             selections << selected;
+            if (selected.length > 0) {
+                for (const QGlyphRun& run : layout.glyphRuns(selected.start, selected.length)) {
+                    const QRectF box = run.boundingRect();
+                    painter.fillRect(QRectF(left + box.left(), top, box.width(), height), highlight);
+                }
+            }
             // A selected line break shows as a blank's width of highlight.
             if (i < to.line)
-                painter.fillRect(QRectF(at.x() + line.naturalTextWidth(), at.y(),
+                painter.fillRect(QRectF(left + line.naturalTextWidth(), top,
                                         fontMetrics().horizontalAdvance(QLatin1Char(' ')), height),
-                                 palette().brush(QPalette::Highlight));
+                                 highlight);
         }
         layout.draw(&painter, at, selections);
         if (i == cursor_.line && hasFocus() && cursorOn_)
             layout.drawCursor(&painter, at, cursor_.column);
     }
-    if (wider)
+    if (wider || taller)
         UpdateScrollBars();
 }
 
