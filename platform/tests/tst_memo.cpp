@@ -393,6 +393,43 @@ private slots:
         QCOMPARE(h->value(), h->maximum());
     }
 
+    // The widest line sets the range at once, also when other lines have
+    // more bytes (CJK and emoji take three and four a character) and it is
+    // far out of view.
+    void horizontalRangeFitsByWidthNotBytes_data() {
+        QTest::addColumn<QString>("widest");
+        QTest::addColumn<QString>("other"); // more bytes, narrower
+        const QString cjk = QStringLiteral(u"\u4E2D\u6587\u5B57\u4F53\u6D4B\u8BD5");
+        const QString emoji = QStringLiteral(u"\U0001F600\U0001F3B5\U0001F4C1\U0001F600\U0001F3B5");
+        QTest::newRow("Latin below CJK") << QString(40, QLatin1Char('m')) << cjk.repeated(5);
+        QTest::newRow("Latin below emoji") << QString(30, QLatin1Char('m')) << emoji.repeated(4);
+        QTest::newRow("CJK below emoji") << cjk.repeated(5) << emoji.repeated(5);
+        QTest::newRow("Latin below Hebrew")
+            << QString(20, QLatin1Char('m'))
+            << QStringLiteral(u"\u05E9\u05DC\u05D5\u05DD\u05DD").repeated(6);
+    }
+
+    void horizontalRangeFitsByWidthNotBytes() {
+        QFETCH(QString, widest);
+        QFETCH(QString, other);
+        QVERIFY(other.toUtf8().size() > widest.toUtf8().size());
+        Memo memo;
+        memo.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            lines << (i % 7 == 3 ? other : QStringLiteral("%1 short.mp3").arg(i, 3, 10, QLatin1Char('0')));
+        lines[250] = widest;
+        ShowWithLines(memo, lines, {200, 150});
+        const QFontMetrics metrics(memo.font());
+        const int width = metrics.horizontalAdvance(widest);
+        QVERIFY(width > metrics.horizontalAdvance(other) + 10);
+        QScrollBar* h = memo.horizontalScrollBar();
+        const int viewport = memo.viewport()->width();
+        QVERIFY2(h->maximum() >= width - viewport,
+                 qPrintable(QStringLiteral("%1 < %2").arg(h->maximum()).arg(width - viewport)));
+        QVERIFY(h->maximum() < width - viewport + 20);
+    }
+
     // A bar shown as needed comes and goes with what there is to scroll, in
     // the order the program fills the memo (cleared, filled, shown); a bar
     // shown always stays, and a new preview that leaves its range as it was

@@ -26,6 +26,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QHash>
 #include <QPoint>
 #include <QString>
 
@@ -157,9 +158,13 @@ private:
     /// Where the point `x` pixels into line `line`'s text lies in the
     /// viewport: the top of the line, scrolled as the view is.
     QPoint TextPoint(int line, int x) const;
-    /// Measures the lines likely the widest: the one with the most bytes and
-    /// the one that may show the most characters.
-    void MeasureLikelyWidest();
+    /// Measures the store's lines from `from` on that are likely the
+    /// widest: the few whose characters' advances add up to the most.
+    void MeasureLikelyWidest(std::size_t from);
+    /// The advances of a line's characters in the memo's font, added up
+    /// without laying the line out: near its width, but for kerning and
+    /// the shapes letters take beside others.
+    qreal GuessWidth(std::string_view line);
     void UpdateScrollBars();
     void EnsureCursorVisible() { EnsureVisible(cursor_); }
     /// Scrolls as little as makes `position` visible.
@@ -222,6 +227,10 @@ private:
     bool showQueued_ = false;
     mutable MemoTextOffsets offsets_; ///< where the shown lines start in Text()
     int contentWidth_ = 0;       ///< widest line measured so far, in pixels
+    /// The advances of printable ASCII and of the other characters met so
+    /// far in the memo's font; empty until needed for the current font.
+    std::vector<qreal> asciiAdvances_;
+    QHash<char32_t, qreal> advances_;
     mutable int lineHeight_ = 0; ///< 0 until measured for the current font
     mutable qreal rowAscent_ = 0;  ///< the rows' room above the baseline
     mutable qreal rowDescent_ = 0; ///< and below it

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/memo/view.h"
 
+#include "platform/widgets/display.h"
 #include "platform/widgets/memo/memo.h"
 
 #include <QApplication>
@@ -127,11 +128,59 @@ void Memo::MeasureLine(int index) {
     FitRow(layout.lineAt(0));
 }
 
-void Memo::MeasureLikelyWidest() {
-    // The widest line is nearly always one of these two; the lines that prove
-    // wider still correct the width as they come into view.
-    MeasureLine(shownLines_.RowOf(lines_.Longest()));
-    MeasureLine(shownLines_.RowOf(lines_.Widest()));
+qreal Memo::GuessWidth(std::string_view line) {
+    if (asciiAdvances_.empty()) {
+        const QFontMetricsF metrics(font());
+        asciiAdvances_.resize(0x7F);
+        for (char c = 0x20; c < 0x7F; ++c)
+            asciiAdvances_[static_cast<std::size_t>(c)] = metrics.horizontalAdvance(QLatin1Char(c));
+    }
+    // Nearly every name is printable ASCII: its advances come from a table.
+    qreal width = 0;
+    bool ascii = true;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) {
+            ascii = false;
+            break;
+        }
+        width += asciiAdvances_[byte];
+    }
+    if (ascii)
+        return width;
+    // Any other as shown, escapes included; each character's advance once
+    // per font, with the fallback font that draws it.
+    const QString shown = ToDisplayLine(line);
+    const QFontMetricsF metrics(font());
+    width = 0;
+    for (const char32_t c : shown.toUcs4()) {
+        auto known = advances_.constFind(c);
+        if (known == advances_.constEnd())
+            known = advances_.insert(c, metrics.horizontalAdvance(QString::fromUcs4(&c, 1)));
+        width += *known;
+    }
+    return width;
+}
+
+void Memo::MeasureLikelyWidest(std::size_t from) {
+    // Bytes tell little of a line's width (three of them are a wide CJK
+    // character, two a narrow Hebrew letter): the guesses find the widest
+    // line, and a few beside it where kerning and shaping might decide.
+    // Lines that still prove wider correct the width as they come into view.
+    constexpr std::size_t kMeasured = 8;
+    std::vector<std::pair<qreal, std::size_t>> widest; // the largest guesses, smallest first
+    widest.reserve(kMeasured + 1);
+    for (std::size_t i = from; i < lines_.Size(); ++i) {
+        const qreal guess = GuessWidth(lines_[i]);
+        if (widest.size() == kMeasured && guess <= widest.front().first)
+            continue;
+        widest.insert(std::upper_bound(widest.begin(), widest.end(), std::pair(guess, i)),
+                      std::pair(guess, i));
+        if (widest.size() > kMeasured)
+            widest.erase(widest.begin());
+    }
+    for (const auto& [guess, index] : widest)
+        MeasureLine(shownLines_.RowOf(index));
 }
 
 void Memo::UpdateScrollBars() {
@@ -612,7 +661,9 @@ void Memo::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         lineHeight_ = 0;
         contentWidth_ = 0;
-        MeasureLikelyWidest();
+        asciiAdvances_.clear();
+        advances_.clear();
+        MeasureLikelyWidest(0);
         UpdateScrollBars();
         viewport()->update();
     }
