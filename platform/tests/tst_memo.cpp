@@ -669,6 +669,10 @@ private slots:
             << QStringList{hebrew, "abc"} << Position{0, 15} << "PgUp 'Z";
         QTest::newRow("Page Down on the last line where directions meet")
             << QStringList{"abc", mixed} << Position{1, 12} << "PgDown 'Z";
+        QTest::newRow("Shift+Page Up on the first line")
+            << QStringList{hebrew, "abc"} << Position{0, 15} << "S-PgUp C-x";
+        QTest::newRow("Shift+Page Down on the last line")
+            << QStringList{"abc", mixed} << Position{1, 12} << "S-PgDown C-x";
         QTest::newRow("Down and Up through right-to-left lines")
             << preview << Position{0, 7} << "Down Down Up 'Z";
     }

@@ -227,9 +227,11 @@ private:
     bool showQueued_ = false;
     mutable MemoTextOffsets offsets_; ///< where the shown lines start in Text()
     int contentWidth_ = 0;       ///< widest line measured so far, in pixels
-    /// The advances of printable ASCII and of the other characters met so
-    /// far in the memo's font; empty until needed for the current font.
-    std::vector<qreal> asciiAdvances_;
+    /// The advances of printable ASCII (in 1/64 pixel, by byte; 0 for any
+    /// other byte) and of the other characters met so far, in the memo's
+    /// font; empty until needed for the current font.
+    std::vector<int> byteAdvances_;
+    int escapeAdvance_ = 0;
     QHash<char32_t, qreal> advances_;
     mutable int lineHeight_ = 0; ///< 0 until measured for the current font
     mutable qreal rowAscent_ = 0;  ///< the rows' room above the baseline

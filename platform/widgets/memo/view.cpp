@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/memo/view.h"
 
-#include "platform/widgets/display.h"
 #include "platform/widgets/memo/memo.h"
 
 #include <QApplication>
@@ -129,37 +128,67 @@ void Memo::MeasureLine(int index) {
 }
 
 qreal Memo::GuessWidth(std::string_view line) {
-    if (asciiAdvances_.empty()) {
+    // In 1/64 pixel, so that the loop over a line's bytes adds integers.
+    constexpr qreal kUnit = 64;
+    if (byteAdvances_.empty()) {
         const QFontMetricsF metrics(font());
-        asciiAdvances_.resize(0x7F);
-        for (char c = 0x20; c < 0x7F; ++c)
-            asciiAdvances_[static_cast<std::size_t>(c)] = metrics.horizontalAdvance(QLatin1Char(c));
+        byteAdvances_.assign(256, 0);
+        for (int c = 0x20; c < 0x7F; ++c)
+            byteAdvances_[static_cast<std::size_t>(c)] =
+                qRound(metrics.horizontalAdvance(QLatin1Char(static_cast<char>(c))) * kUnit);
+        // A byte shown as an escape, \xNN: the widest it can be.
+        escapeAdvance_ = qRound(metrics.horizontalAdvance(QStringLiteral("\\xDD")) * kUnit);
     }
-    // Nearly every name is printable ASCII: its advances come from a table.
-    qreal width = 0;
-    bool ascii = true;
+    // Nearly every name is printable ASCII: its advances come from a table,
+    // and a byte outside it has none there.
+    int width = 0;
+    bool other = false;
     for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F) {
-            ascii = false;
-            break;
-        }
-        width += asciiAdvances_[byte];
+        const int advance = byteAdvances_[static_cast<unsigned char>(c)];
+        width += advance;
+        other |= advance == 0;
     }
-    if (ascii)
-        return width;
-    // Any other as shown, escapes included; each character's advance once
-    // per font, with the fallback font that draws it.
-    const QString shown = ToDisplayLine(line);
+    if (!other)
+        return width / kUnit;
+    // Any other byte begins a character of UTF-8, whose advance is taken
+    // once per font, with the fallback font that draws it; or it is shown
+    // as an escape, as are the control characters and line breaks.
     const QFontMetricsF metrics(font());
-    width = 0;
-    for (const char32_t c : shown.toUcs4()) {
+    qreal sum = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        if (const int advance = byteAdvances_[lead]; advance != 0) {
+            sum += advance / kUnit;
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead >= 0xC2 && lead < 0xE0   ? 2
+                                   : lead >= 0xE0 && lead < 0xF0 ? 3
+                                   : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                                 : 0;
+        char32_t c = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length != 0 && i + length <= line.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(line[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            sum += escapeAdvance_ / kUnit;
+            ++i;
+            continue;
+        }
+        i += length;
+        if (c < 0xA0 || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1) {
+            sum += 1.5 * escapeAdvance_ / kUnit; // \uNNNN
+            continue;
+        }
         auto known = advances_.constFind(c);
         if (known == advances_.constEnd())
             known = advances_.insert(c, metrics.horizontalAdvance(QString::fromUcs4(&c, 1)));
-        width += *known;
+        sum += *known;
     }
-    return width;
+    return sum;
 }
 
 void Memo::MeasureLikelyWidest(std::size_t from) {
@@ -661,7 +690,7 @@ void Memo::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         lineHeight_ = 0;
         contentWidth_ = 0;
-        asciiAdvances_.clear();
+        byteAdvances_.clear();
         advances_.clear();
         MeasureLikelyWidest(0);
         UpdateScrollBars();
