@@ -367,7 +367,8 @@ private slots:
         memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         QStringList lines;
         for (int i = 0; i < 300; ++i)
-            lines << QStringLiteral("%1 short.mp3").arg(i, 3, 10, QLatin1Char('0'));
+            lines << QStringLiteral("%1 short").arg(i, 3, 10, QLatin1Char('0')) +
+                         QString(i % 30, QLatin1Char('i')) + QStringLiteral(".mp3");
         lines[5] = QString(60, QLatin1Char('m')); // the most bytes
         ShowWithLines(memo, {}, {200, 150});
         // 40 bytes, not UTF-8: shown as 160 characters, the widest line.
@@ -399,25 +400,46 @@ private slots:
     void horizontalRangeFitsByWidthNotBytes_data() {
         QTest::addColumn<QString>("widest");
         QTest::addColumn<QString>("other"); // more bytes, narrower
+        QTest::addColumn<int>("variants");  // how many lengths of it there are
         const QString cjk = QStringLiteral(u"\u4E2D\u6587\u5B57\u4F53\u6D4B\u8BD5");
         const QString emoji = QStringLiteral(u"\U0001F600\U0001F3B5\U0001F4C1\U0001F600\U0001F3B5");
-        QTest::newRow("Latin below CJK") << QString(40, QLatin1Char('m')) << cjk.repeated(5);
-        QTest::newRow("Latin below emoji") << QString(30, QLatin1Char('m')) << emoji.repeated(4);
-        QTest::newRow("CJK below emoji") << cjk.repeated(5) << emoji.repeated(5);
+        QTest::newRow("Latin below CJK") << QString(40, QLatin1Char('m')) << cjk.repeated(5) << 10;
+        QTest::newRow("Latin below emoji") << QString(30, QLatin1Char('m')) << emoji.repeated(4) << 10;
+        QTest::newRow("CJK below emoji") << cjk.repeated(5) << emoji.repeated(5) << 10;
+        // Arabic letters alone are far wider than joined in a word.
+        QTest::newRow("Latin below Arabic")
+            << QString(20, QLatin1Char('m')) << QString(49, QChar(0x0628)) << 10;
+        // Kerning draws AV narrower than its letters' advances.
+        QTest::newRow("Latin below kerned Latin")
+            << QString(22, QLatin1Char('m')) << QStringLiteral("AV").repeated(16) << 10;
+        // Names of one width take one place among the lines measured.
+        QTest::newRow("Latin below copies of one kerned name")
+            << QString(22, QLatin1Char('m')) << QStringLiteral("AV").repeated(16) << 1;
         QTest::newRow("Latin below Hebrew")
             << QString(20, QLatin1Char('m'))
-            << QStringLiteral(u"\u05E9\u05DC\u05D5\u05DD\u05DD").repeated(6);
+            << QStringLiteral(u"\u05E9\u05DC\u05D5\u05DD\u05DD").repeated(6) << 10;
     }
 
     void horizontalRangeFitsByWidthNotBytes() {
         QFETCH(QString, widest);
         QFETCH(QString, other);
+        QFETCH(int, variants);
         QVERIFY(other.toUtf8().size() > widest.toUtf8().size());
         Memo memo;
         memo.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Many lines of other widths, each narrower than the widest: names
+        // of their own lengths, and the other line with some of its last
+        // characters left out.
+        const QList<uint> characters = other.toUcs4();
         QStringList lines;
-        for (int i = 0; i < 300; ++i)
-            lines << (i % 7 == 3 ? other : QStringLiteral("%1 short.mp3").arg(i, 3, 10, QLatin1Char('0')));
+        for (int i = 0; i < 300; ++i) {
+            if (i % 7 == 3)
+                lines << QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.data()),
+                                           characters.size() - i % variants);
+            else
+                lines << QStringLiteral("%1 short").arg(i) + QString(i % 30, QLatin1Char('i')) +
+                             QStringLiteral(".mp3");
+        }
         lines[250] = widest;
         ShowWithLines(memo, lines, {200, 150});
         const QFontMetrics metrics(memo.font());
@@ -700,6 +722,12 @@ private slots:
             << false;
         QTest::newRow("CJK between Latin lines")
             << QStringList{"01 Intro.mp3", cjk, "04 Ende.mp3", cjk} << true;
+        // Not among the lines measured for the width: found as it is drawn.
+        QStringList longer;
+        for (int i = 0; i < 10; ++i)
+            longer << QStringLiteral("01 Ein langer Name eines Liedes") + QString(i, QLatin1Char('s'));
+        longer[4] = QStringLiteral(u"\u4E2D");
+        QTest::newRow("a short CJK line") << longer << true;
     }
 
     void rowsHoldTheirGlyphs() {

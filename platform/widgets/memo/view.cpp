@@ -184,8 +184,15 @@ qreal Memo::GuessWidth(std::string_view line) {
             continue;
         }
         auto known = advances_.constFind(c);
-        if (known == advances_.constEnd())
-            known = advances_.insert(c, metrics.horizontalAdvance(QString::fromUcs4(&c, 1)));
+        if (known == advances_.constEnd()) {
+            // Between joiners an Arabic letter takes the narrow form it has
+            // inside a word, not its far wider form alone; a mark takes
+            // none; other characters are as they are.
+            static const QString joiner(QChar(0x200D));
+            const QString joined = joiner + QString::fromUcs4(&c, 1) + joiner;
+            known = advances_.insert(c, metrics.horizontalAdvance(joined) -
+                                            metrics.horizontalAdvance(joiner + joiner));
+        }
         sum += *known;
     }
     return sum;
@@ -203,8 +210,11 @@ void Memo::MeasureLikelyWidest(std::size_t from) {
         const qreal guess = GuessWidth(lines_[i]);
         if (widest.size() == kMeasured && guess <= widest.front().first)
             continue;
-        widest.insert(std::upper_bound(widest.begin(), widest.end(), std::pair(guess, i)),
-                      std::pair(guess, i));
+        // One line of each guess: copies of one name would fill every place.
+        const auto place = std::lower_bound(widest.begin(), widest.end(), std::pair(guess, i));
+        if (place != widest.begin() && std::prev(place)->first == guess)
+            continue;
+        widest.insert(place, std::pair(guess, i));
         if (widest.size() > kMeasured)
             widest.erase(widest.begin());
     }
