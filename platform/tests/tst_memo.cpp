@@ -15,13 +15,13 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QtMath>
-#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <memory>
 #include <string>
@@ -404,7 +404,8 @@ private slots:
         const QString cjk = QStringLiteral(u"\u4E2D\u6587\u5B57\u4F53\u6D4B\u8BD5");
         const QString emoji = QStringLiteral(u"\U0001F600\U0001F3B5\U0001F4C1\U0001F600\U0001F3B5");
         QTest::newRow("Latin below CJK") << QString(40, QLatin1Char('m')) << cjk.repeated(5) << 10;
-        QTest::newRow("Latin below emoji") << QString(30, QLatin1Char('m')) << emoji.repeated(4) << 10;
+        QTest::newRow("Latin below emoji")
+            << QString(30, QLatin1Char('m')) << emoji.repeated(4) << 10;
         QTest::newRow("CJK below emoji") << cjk.repeated(5) << emoji.repeated(5) << 10;
         // Arabic letters alone are far wider than joined in a word.
         QTest::newRow("Latin below Arabic")
@@ -672,9 +673,9 @@ private slots:
             << preview << Position{1, 18} << "Left 'Z";
         QTest::newRow("Ctrl+Right in Hebrew") << preview << Position{1, 12} << "C-Right C-Right 'Z";
         QTest::newRow("Ctrl+Left in Arabic") << preview << Position{2, 3} << "C-Left C-Left 'Z";
-        QTest::newRow("Shift+Right in Hebrew") << preview << Position{1, 9} << "S-Right S-Right C-x";
-        QTest::newRow("Shift+Ctrl+Left in Arabic")
-            << preview << Position{2, 5} << "S-C-Left C-x";
+        QTest::newRow("Shift+Right in Hebrew")
+            << preview << Position{1, 9} << "S-Right S-Right C-x";
+        QTest::newRow("Shift+Ctrl+Left in Arabic") << preview << Position{2, 5} << "S-C-Left C-x";
         QTest::newRow("Right drops a selection in Hebrew")
             << preview << Position{1, 6} << "S-Left S-Left Right 'Z";
         QTest::newRow("Left drops a selection in Hebrew")
@@ -715,7 +716,8 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("taller"); // a line needs more than the font's height
         const QString cjk = QStringLiteral(u"03 \u4E2D\u6587\u5B57\u4F53.mp3");
-        QTest::newRow("Latin") << QStringList{"01 Intro.mp3", "02 Lied.mp3", "03 Ende.mp3"} << false;
+        QTest::newRow("Latin") << QStringList{"01 Intro.mp3", "02 Lied.mp3", "03 Ende.mp3"}
+                               << false;
         QTest::newRow("right to left")
             << QStringList{QStringLiteral(u"01 - \u05E9\u05DC\u05D5\u05DD.mp3"),
                            QStringLiteral(u"02 - \u0645\u0631\u062D\u0628\u0627.mp3")}
@@ -725,7 +727,8 @@ private slots:
         // Not among the lines measured for the width: found as it is drawn.
         QStringList longer;
         for (int i = 0; i < 10; ++i)
-            longer << QStringLiteral("01 Ein langer Name eines Liedes") + QString(i, QLatin1Char('s'));
+            longer << QStringLiteral("01 Ein langer Name eines Liedes") +
+                          QString(i, QLatin1Char('s'));
         longer[4] = QStringLiteral(u"\u4E2D");
         QTest::newRow("a short CJK line") << longer << true;
     }
@@ -741,21 +744,20 @@ private slots:
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         int needed = 0;
-        for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next())
-        {
+        for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next()) {
             QVERIFY(block.layout()->lineCount() == 1);
             needed = std::max(needed, qCeil(block.layout()->lineAt(0).height()));
         }
         const int plain = memo.LineHeight();
         if (taller && needed <= plain)
-            QSKIP("no font here draws these lines taller than the memo's font (tools/deps installs one)");
+            QSKIP("no font here draws these lines taller (tools/deps installs one)");
         QCOMPARE(needed > plain, taller);
         // Blanks at each line's left edge (the end of a line written right
         // to left): there the selection is all that is drawn.
         QStringList indented;
         for (const QString& line : lines)
             indented << (line.isRightToLeft() ? line + QStringLiteral("    ")
-                                               : QStringLiteral("    ") + line);
+                                              : QStringLiteral("    ") + line);
         ShowWithLines(memo, indented);
         memo.SelectAll();
         const QImage shown = Shown(memo);

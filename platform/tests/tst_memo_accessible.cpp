@@ -545,7 +545,8 @@ private slots:
     // from the runs, and an empty one drops the character it was asked for.
     void attributeRuns_data() {
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("read by line") << QStringList{"- Intro.mp3", "Lied.mp3", "Bonus.mp3", "Memo"};
+        QTest::newRow("read by line")
+            << QStringList{"- Intro.mp3", "Lied.mp3", "Bonus.mp3", "Memo"};
         QTest::newRow("empty lines") << QStringList{"", "ab", "", "", "c"};
         QTest::newRow("an empty last line") << QStringList{"ab", ""};
         QTest::newRow("one line") << QStringList{"Lied.mp3"};
@@ -573,7 +574,9 @@ private slots:
             const QString attributes = TextOf(&memo)->attributes(0, &start, &end);
             const QColor text = memo.palette().color(QPalette::Text);
             QVERIFY2(attributes.contains(QStringLiteral("color:rgb(%1,%2,%3);")
-                                             .arg(text.red()).arg(text.green()).arg(text.blue())),
+                                             .arg(text.red())
+                                             .arg(text.green())
+                                             .arg(text.blue())),
                      qPrintable(attributes));
             QVERIFY2(attributes.contains(QLatin1String("background-color:rgb(")),
                      qPrintable(attributes));
@@ -598,11 +601,11 @@ private slots:
     // from its left to its right edge, one for each such character.
     void extentsOfCharacters_data() {
         QTest::addColumn<QString>("line");
-        QTest::newRow("Hebrew") << QStringLiteral(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
-        QTest::newRow("Arabic")
-            << QStringLiteral(u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
-        QTest::newRow("a preview's name")
-            << QStringLiteral(u"01 - \u05E9\u05DC\u05D5\u05DD.mp3");
+        QTest::newRow("Hebrew") << QStringLiteral(
+            u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+        QTest::newRow("Arabic") << QStringLiteral(
+            u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+        QTest::newRow("a preview's name") << QStringLiteral(u"01 - \u05E9\u05DC\u05D5\u05DD.mp3");
         QTest::newRow("a letter with its mark") << QStringLiteral(u"ae\u0301x");
         QTest::newRow("a pair of surrogates") << QStringLiteral(u"a\U0001F600x");
         QTest::newRow("Latin") << QStringLiteral("Lied.mp3");
@@ -636,8 +639,10 @@ private slots:
         }
         QVERIFY(boxes[0].top() > first.top());
         const int width = QFontMetrics(memo.font()).horizontalAdvance(line);
-        QVERIFY2(std::abs(boxes.back().right() + 1 - first.left() - width) <= 2,
-                 qPrintable(QStringLiteral("%1 %2").arg(boxes.back().right() + 1 - first.left()).arg(width)));
+        QVERIFY2(
+            std::abs(boxes.back().right() + 1 - first.left() - width) <= 2,
+            qPrintable(
+                QStringLiteral("%1 %2").arg(boxes.back().right() + 1 - first.left()).arg(width)));
     }
 };
 

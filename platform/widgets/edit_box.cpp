@@ -99,8 +99,8 @@ public:
         const qreal shift =
             (caret.left() + caret.right() + 1) / 2.0 - line.cursorToX(box()->cursorPosition());
         const int next = layout.nextCursorPosition(offset);
-        const int from = layout.isValidCursorPosition(offset) ? offset
-                                                               : layout.previousCursorPosition(offset);
+        const int from =
+            layout.isValidCursorPosition(offset) ? offset : layout.previousCursorPosition(offset);
         // Rounded alike at both ends, neighbours touch without overlapping.
         const int a = qRound(line.cursorToX(from) + shift);
         const int b = qRound(line.cursorToX(next) + shift);

@@ -31,15 +31,15 @@ QString PlainTextAttributes(const QWidget& box, bool rightToLeft) {
     const qreal points = font.pointSizeF() > 0
                              ? font.pointSizeF()
                              : font.pixelSize() * 72.0 / std::max(1, box.logicalDpiY());
-    QString attributes = QStringLiteral("font-family:\"%1\";font-size:%2pt;font-weight:%3;"
-                                        "font-style:%4;")
-                             .arg(family)
-                             .arg(qRound(points))
-                             .arg(font.weight() >= QFont::Bold ? QLatin1String("bold")
-                                                               : QLatin1String("normal"))
-                             .arg(font.style() == QFont::StyleItalic    ? QLatin1String("italic")
-                                  : font.style() == QFont::StyleOblique ? QLatin1String("oblique")
-                                                                        : QLatin1String("normal"));
+    QString attributes =
+        QStringLiteral("font-family:\"%1\";font-size:%2pt;font-weight:%3;"
+                       "font-style:%4;")
+            .arg(family)
+            .arg(qRound(points))
+            .arg(font.weight() >= QFont::Bold ? QLatin1String("bold") : QLatin1String("normal"))
+            .arg(font.style() == QFont::StyleItalic    ? QLatin1String("italic")
+                 : font.style() == QFont::StyleOblique ? QLatin1String("oblique")
+                                                       : QLatin1String("normal"));
     if (rightToLeft)
         attributes += QLatin1String("writing-mode:rl;");
     attributes += QStringLiteral("text-position:baseline;color:%1;background-color:%2;"

@@ -191,7 +191,8 @@ QString AttributeRunMismatches(QWidget* box, QWidget* reference) {
     QStringList faults;
     const int count = text->characterCount();
     if (count != ref->characterCount())
-        faults << QStringLiteral("%1 characters, reference %2").arg(count).arg(ref->characterCount());
+        faults
+            << QStringLiteral("%1 characters, reference %2").arg(count).arg(ref->characterCount());
     for (int offset = -2; offset <= count + 1; ++offset) {
         int start = 0;
         int end = 0;
@@ -203,7 +204,10 @@ QString AttributeRunMismatches(QWidget* box, QWidget* reference) {
         QString fault;
         if (start != refStart || end != refEnd)
             fault = QStringLiteral("run %1-%2, reference %3-%4")
-                        .arg(start).arg(end).arg(refStart).arg(refEnd);
+                        .arg(start)
+                        .arg(end)
+                        .arg(refStart)
+                        .arg(refEnd);
         else if (offset >= 0 && offset < count && !(start <= offset && offset < end))
             fault = QStringLiteral("run %1-%2 without its character").arg(start).arg(end);
         for (auto it = want.cbegin(); it != want.cend(); ++it)

@@ -329,7 +329,8 @@ void Memo::paintEvent(QPaintEvent*) {
             if (selected.length > 0) {
                 for (const QGlyphRun& run : layout.glyphRuns(selected.start, selected.length)) {
                     const QRectF box = run.boundingRect();
-                    painter.fillRect(QRectF(left + box.left(), top, box.width(), height), highlight);
+                    painter.fillRect(QRectF(left + box.left(), top, box.width(), height),
+                                     highlight);
                 }
             }
             // A selected line break shows as a blank's width of highlight.
@@ -369,7 +370,7 @@ Memo::Position Memo::Neighbour(Position from, bool onward, bool word) const {
     LayOut(layout, from.line);
     const auto mode = word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
     return {from.line, onward ? layout.nextCursorPosition(from.column, mode)
-                             : layout.previousCursorPosition(from.column, mode)};
+                              : layout.previousCursorPosition(from.column, mode)};
 }
 
 Memo::Position Memo::Vertical(int lines, bool extend) {
