@@ -136,7 +136,7 @@ qreal Memo::GuessWidth(std::string_view line) {
         for (int c = 0x20; c < 0x7F; ++c)
             byteAdvances_[static_cast<std::size_t>(c)] =
                 qRound(metrics.horizontalAdvance(QLatin1Char(static_cast<char>(c))) * kUnit);
-        // A byte shown as an escape, \xNN: the widest it can be.
+        // A byte shown as an escape, \xNN.
         escapeAdvance_ = qRound(metrics.horizontalAdvance(QStringLiteral("\\xDD")) * kUnit);
     }
     // Nearly every name is printable ASCII: its advances come from a table,
