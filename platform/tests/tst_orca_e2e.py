@@ -236,9 +236,8 @@ class WithOrca(unittest.TestCase):
         self.preview()
         self.orca.wait_for(r"4 Zeilen im Feld Neue Namen", "that the lines are there")
 
-    # Orca builds a line it reads from the memo's attribute runs; until each
-    # run holds the character at its offset, every line loses its last one.
-    @unittest.expectedFailure
+    # Orca builds a line it reads from the memo's attribute runs: a run that
+    # misses the character at its offset loses each line's last one.
     def test_digitpeel_memo_lines_are_spoken_whole(self):
         self.preview()
         key("Tab")
