@@ -101,7 +101,11 @@ struct Options {
 };
 
 void Progress(const char* format, auto... args) {
-    std::fprintf(stderr, format, args...);
+    // A text without arguments is no format: the hardening flags refuse it as one.
+    if constexpr (sizeof...(args) == 0)
+        std::fputs(format, stderr);
+    else
+        std::fprintf(stderr, format, args...);
     std::fflush(stderr);
 }
 

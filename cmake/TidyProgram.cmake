@@ -21,10 +21,7 @@ function(tidy_add_program program)
     set_target_properties(${program}_rule PROPERTIES AUTOMOC OFF AUTOUIC OFF)
 
     add_library(${program}_window STATIC ${P_WINDOW})
-    # The window's class builds on the class that uic makes of its form, so
-    # whoever includes the window's header needs uic's output too.
-    target_include_directories(${program}_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
-        ${CMAKE_CURRENT_BINARY_DIR}/${program}_window_autogen/include)
+    target_include_directories(${program}_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${program}_window PUBLIC ${program}_rule platform_widgets)
     set_target_properties(${program}_window PROPERTIES AUTORCC ON)
 

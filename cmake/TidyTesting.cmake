@@ -12,11 +12,18 @@
 # test program that cannot run here at all ends with status 77
 # (testsupport::SkipWholeProgram), which CTest lists as skipped, not passed.
 #
+# Every test runs in the C.UTF-8 locale, whatever the caller's is: the
+# programs' German titles and names that are not ASCII reach xdotool and the
+# other tools as UTF-8 only in a UTF-8 locale, and C.UTF-8 is there on every
+# system without being generated.
+#
 # Qt Test's stack dump on a crash is turned off (QTEST_DISABLE_STACK_DUMP):
 # after a heap corruption it can wait forever for the allocator's lock and
 # hold a crashed test until its time limit. The trace of a crash comes from
 # the ASan build, whose own handler prints it, or from running the test
 # program again under gdb.
+set(TIDY_TEST_LOCALE "LANG=C.UTF-8;LC_ALL=C.UTF-8")
+
 # tidy_add_x11_run(NAME <name> TARGET <test program> [ARGS <arguments...>])
 #
 # Registers a run of a test program (some of its functions, given as ARGS) on
@@ -27,7 +34,7 @@ function(tidy_add_x11_run)
         COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${R_TARGET}> ${R_ARGS})
     set_tests_properties(${R_NAME} PROPERTIES
         LABELS x11
-        ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QT_QPA_PLATFORM=xcb;QTEST_DISABLE_STACK_DUMP=1"
+        ENVIRONMENT "${TIDY_TEST_LOCALE};TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QT_QPA_PLATFORM=xcb;QTEST_DISABLE_STACK_DUMP=1"
         TIMEOUT 300
         SKIP_RETURN_CODE 77)
 endfunction()
@@ -47,7 +54,7 @@ function(tidy_add_test)
                 $<TARGET_FILE:${T_NAME}>)
         set_tests_properties(${T_NAME} PROPERTIES
             LABELS x11
-            ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1;QTEST_DISABLE_STACK_DUMP=1"
+            ENVIRONMENT "${TIDY_TEST_LOCALE};QT_QPA_PLATFORM=xcb;QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1;QTEST_DISABLE_STACK_DUMP=1"
             TIMEOUT 300
             SKIP_RETURN_CODE 77)
     elseif(T_WAYLAND)
@@ -55,13 +62,13 @@ function(tidy_add_test)
             COMMAND ${PROJECT_SOURCE_DIR}/tools/with-weston $<TARGET_FILE:${T_NAME}>)
         set_tests_properties(${T_NAME} PROPERTIES
             LABELS wayland
-            ENVIRONMENT "TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QTEST_DISABLE_STACK_DUMP=1"
+            ENVIRONMENT "${TIDY_TEST_LOCALE};TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QTEST_DISABLE_STACK_DUMP=1"
             TIMEOUT 300
             SKIP_RETURN_CODE 77)
     else()
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
         set_tests_properties(${T_NAME} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QTEST_DISABLE_STACK_DUMP=1"
+            ENVIRONMENT "${TIDY_TEST_LOCALE};QT_QPA_PLATFORM=offscreen;TIDY_BIN_DIR=${PROJECT_BINARY_DIR}/bin;QTEST_DISABLE_STACK_DUMP=1"
             TIMEOUT 300
             SKIP_RETURN_CODE 77)
     endif()

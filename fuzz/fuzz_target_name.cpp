@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The target-name rule on any path, in both path styles (the first byte of the
-// input chooses): the directory part stays, and the new name is what followed
+// The target-name rule on any path: the directory part stays, and the new name is what followed
 // the first " - " of the old one, trimmed, at most 255 bytes.
 
 #include "fuzz_check.h"
+#include "platform/core/text.h"
 #include "target_name.h"
 
 #include <cstddef>
@@ -12,17 +12,13 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0)
-        return 0;
-    const auto style =
-        (data[0] & 1) != 0 ? platform::PathStyle::Windows : platform::PathStyle::Posix;
-    const std::string source(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string target = prefixdrop::TargetPath(source, style);
+    const std::string source(reinterpret_cast<const char*>(data), size);
+    const std::string target = prefixdrop::TargetPath(source);
 
-    const std::size_t dirLength = platform::DirectoryPartLength(source, style);
+    const std::size_t dirLength = platform::DirectoryPartLength(source);
     FUZZ_CHECK(target.compare(0, dirLength, source, 0, dirLength) == 0);
     // The new name holds no delimiter, so the directory part is the same one.
-    FUZZ_CHECK(platform::DirectoryPartLength(target, style) == dirLength);
+    FUZZ_CHECK(platform::DirectoryPartLength(target) == dirLength);
 
     const std::string_view name = std::string_view(source).substr(dirLength);
     const std::size_t at = name.substr(0, prefixdrop::kMaxNameLength).find(" - ");

@@ -2,14 +2,18 @@
 #include "stripper_window.h"
 
 #include "strip_number.h"
+#include "ui_stripper_window.h"
 
 #include "platform/core/errors.h"
 #include "platform/core/posix_io.h"
 #include "platform/core/rename.h"
+#include "platform/widgets/announcement.h"
 #include "platform/widgets/dispatch.h"
 #include "platform/widgets/folder_browser.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/memo/memo.h"
+
+#include <QString>
 
 #include <cerrno>
 #include <span>
@@ -51,18 +55,35 @@ void ExpectFile(const platform::OpenFolder& dir, const std::string& name,
         throw platform::InOutError::FromErrno(ENOENT);
 }
 
+/// Tells a screen reader that the lines are there: the memo fills while the
+/// focus stays on the button pressed, and nothing of the memo is spoken then.
+void TellLineCount(QWidget* window, int lines) {
+    platform::Announce(window, lines == 0 ? QStringLiteral("Das Feld Neue Namen ist leer")
+                               : lines == 1
+                                   ? QStringLiteral("1 Zeile im Feld Neue Namen")
+                                   : QStringLiteral("%1 Zeilen im Feld Neue Namen").arg(lines));
+}
+
 } // namespace
 
 using digitpeel::kConversionError;
 using digitpeel::StrippedPart;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
-    setupUi(this);
+TForm1::TForm1(QWidget* parent) : QWidget(parent), form_(std::make_unique<Ui::TForm1>()) {
+    form_->setupUi(this);
+    Dirlist = form_->Dirlist;
+    Filelist = form_->Filelist;
+    Drive = form_->Drive;
+    Button1 = form_->Button1;
+    Memo = form_->Memo;
+    Button2 = form_->Button2;
     platform::LinkFolderBrowser(Drive, Dirlist, Filelist);
 
     platform::SetOuterSize(this, kWidth, kHeight);
     platform::PrepareForm(this, kLeft, kTop);
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::Button1Click() {
     platform::Dispatch([&] {
@@ -85,6 +106,7 @@ void TForm1::Button1Click() {
             Memo->AppendLine(line);
         }
     });
+    TellLineCount(this, Memo->LineCount());
 }
 
 void TForm1::Button2Click() {
@@ -175,4 +197,5 @@ void TForm1::Button2Click() {
             }
         }
     });
+    TellLineCount(this, Memo->LineCount());
 }

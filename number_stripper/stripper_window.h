@@ -3,23 +3,37 @@
 // The number stripper's one window: a folder browser, a preview of the names
 // the files would get without their leading numbers, and the renaming itself.
 
-#include "ui_stripper_window.h"
+#include "platform/widgets/folder_browser.h"
+#include "platform/widgets/memo/memo.h"
 
+#include <QPushButton>
 #include <QWidget>
+#include <memory>
 
-/// The window Form1 (stripper_window.ui). Its fields are the form's controls,
-/// in its order and under its names (Dirlist, Memo, Button2, ...); they
-/// belong to the window. It keeps no state of its own: the folder is the
-/// browser's, the names are the file list's, and the results live only as
-/// the memo's lines.
+namespace Ui {
+class TForm1;
+}
+
+/// The window Form1 (stripper_window.ui). It keeps no state of its own: the
+/// folder is the browser's, the names are the file list's, and the results
+/// live only as the memo's lines.
 ///
 /// Neither button is the window's default: Enter presses a button only while
 /// it has the focus, Esc presses neither. (The buttons are auto-default for
 /// that: outside a dialog this lets the focused one, and only it, take Enter.)
-class TForm1 : public QWidget, public Ui::TForm1 {
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The controls of the form under its names; they belong to the window.
+    platform::DirectoryListBox* Dirlist;
+    platform::FileListBox* Filelist;
+    platform::DriveComboBox* Drive;
+    QPushButton* Button1;
+    platform::Memo* Memo;
+    QPushButton* Button2;
 
 public slots:
     /// "Vorschau": the memo shows, for every entry of the file list in its
@@ -53,4 +67,7 @@ public slots:
     /// stops there with the in/out error ("Datei nicht gefunden"), the lines
     /// of the files taken so far staying in the memo.
     void Button2Click();
+
+private:
+    std::unique_ptr<Ui::TForm1> form_;
 };

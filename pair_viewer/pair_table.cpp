@@ -3,8 +3,6 @@
 
 #include "platform/core/text.h"
 
-#include <cstring>
-
 namespace pairscope {
 
 std::optional<PairRow> SplitPairName(std::string_view name) {
@@ -33,22 +31,13 @@ PairLayout BuildPairTable(std::span<const std::string_view> names,
 }
 
 bool RemoveCutText(std::string& left, std::string_view text) {
-    const std::size_t length = RemoveCutText(std::span<char>(left), text);
-    if (length == left.size())
-        return false;
-    left.resize(length);
-    return true;
-}
-
-std::size_t RemoveCutText(std::span<char> left, std::string_view text) {
     if (text.empty())
-        return left.size();
-    const std::size_t at = std::string_view(left.data(), left.size()).find(text);
-    if (at == std::string_view::npos)
-        return left.size();
-    const std::size_t tail = at + text.size();
-    std::memmove(left.data() + at, left.data() + tail, left.size() - tail);
-    return left.size() - text.size();
+        return false;
+    const std::size_t at = left.find(text);
+    if (at == std::string::npos)
+        return false;
+    left.erase(at, text.size());
+    return true;
 }
 
 } // namespace pairscope

@@ -42,8 +42,5 @@ PairLayout BuildPairTable(std::span<const std::string_view> names,
 /// `left`, comparing bytes exactly (so letter case matters). An empty `text`
 /// never occurs. Nothing is trimmed. Returns whether `left` changed.
 bool RemoveCutText(std::string& left, std::string_view text);
-/// The same cut over bytes where they lie (the tail moves forward); returns
-/// the length left, which is `left.size()` when nothing changed.
-std::size_t RemoveCutText(std::span<char> left, std::string_view text);
 
 } // namespace pairscope

@@ -7,14 +7,17 @@
 #include "platform/core/process.h"
 #include "platform/core/text.h"
 #include "platform/widgets/dispatch.h"
+#include "platform/widgets/display.h"
 #include "platform/widgets/edit_box.h"
 #include "platform/widgets/folder_browser.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/string_grid.h"
+#include "ui_viewer_window.h"
 
 #include <QCloseEvent>
 #include <QIcon>
 #include <QPixmap>
+#include <QSignalBlocker>
 
 // The buttons' pictures are compiled in and made straight from their XPM
 // text. Loaded by file name (from a resource, as a form's icon set is), each
@@ -28,9 +31,7 @@
 #include "icons/scissors.xpm"
 #include "icons/scissors@2x.xpm"
 
-#include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 
 namespace {
@@ -72,8 +73,21 @@ using pairscope::PairLayout;
 using pairscope::PairRow;
 using pairscope::RemoveCutText;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
-    setupUi(this);
+TForm1::TForm1(QWidget* parent) : QWidget(parent), form_(std::make_unique<Ui::TForm1>()) {
+    form_->setupUi(this);
+    Dirlist = form_->Dirlist;
+    Filelist = form_->Filelist;
+    Drive = form_->Drive;
+    verz = form_->verz;
+    Verzeichnis = form_->Verzeichnis;
+    BitBtn1 = form_->BitBtn1;
+    BitBtn2 = form_->BitBtn2;
+    Panel1 = form_->Panel1;
+    gitter = form_->gitter;
+    Edit1 = form_->Edit1;
+    BitBtn3 = form_->BitBtn3;
+    cut = form_->cut;
+    SpeedButton1 = form_->SpeedButton1;
     BitBtn1->setIcon(Picture(folder_search_xpm, folder_search_2x_xpm));
     const QIcon clipboard = Picture(clipboard_xpm, clipboard_2x_xpm);
     BitBtn2->setIcon(clipboard);
@@ -88,6 +102,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
     Dirlist->setFocus();
     platform::PrepareForm(this, kFormLeft, kFormTop);
 }
+
+TForm1::~TForm1() = default;
 
 std::string TForm1::IniPath() {
     return SettingsFile().path;
@@ -110,18 +126,14 @@ void TForm1::vorschauClick() {
             // The view hears of the rows once, not at every one of 100,000 steps.
             const platform::StringGrid::Batch batch(*gitter);
             gitter->SetRowCount(0);
-            const std::span<const std::string_view> names = Filelist->Items();
-            // At most one row a name, and in each column at most the bytes
-            // of all names.
-            gitter->ReserveRows(static_cast<int>(names.size()), Filelist->ItemBytes());
             gitter->SetColWidth(0, kLeftColWidth);
             gitter->SetColWidth(1, kRightColWidth);
             int r = 0;
-            // The parts go from the name straight into the grid's store: a
-            // row costs its split and one copy of its bytes, no string.
-            layout = BuildPairTable(names, [&](PairRow&& row) {
-                gitter->SetRow(r, row.Left, row.Right);
+            layout = BuildPairTable(Filelist->Items(), [&](PairRow&& row) {
+                gitter->SetCell(0, r, row.Left);
+                gitter->SetCell(1, r, row.Right);
                 ++r;
+                gitter->SetRowCount(r);
             });
         }
         platform::SetOuterWidth(this, layout.WindowWidth);
@@ -158,7 +170,7 @@ void TForm1::BitBtn1Click() {
 
 void TForm1::DirlistChange() {
     platform::Dispatch([&] {
-        verz->SetBytes(platform::LastComponent(Dirlist->Directory(), platform::kNativePathStyle));
+        verz->SetBytes(platform::LastComponent(Dirlist->Directory()));
         verz->selectAll();
         vorschauClick();
     });
@@ -170,7 +182,11 @@ void TForm1::BitBtn2Click() {
 
 void TForm1::gitterClick() {
     platform::Dispatch([&] {
-        Edit1->SetBytes(std::string(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow())));
+        // As the grid shows the cell: a line break or control character in
+        // a name escaped, not a blank; the copy button copies what is shown.
+        const QSignalBlocker quiet(Edit1);
+        Edit1->setText(
+            platform::ToDisplayLine(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow())));
     });
 }
 
@@ -181,15 +197,14 @@ void TForm1::BitBtn3Click() {
 void TForm1::SpeedButton1Click() {
     platform::Dispatch([&] {
         const std::string text = cut->Bytes();
-        // Cut where the texts are stored: a table of 100,000 rows costs the
-        // rule and no copy of a text.
-        gitter->EditColumn(0, [&](platform::CellText& left) {
-            const std::size_t length = RemoveCutText(left.Span(), text);
-            if (length == left.Bytes().size())
-                return false;
-            left.Shorten(length);
-            return true;
-        });
+        // The view hears of the changed cells once, not at every row.
+        const platform::StringGrid::Batch batch(*gitter);
+        const int rows = gitter->RowCount();
+        for (int r = 0; r < rows; ++r) {
+            std::string left(gitter->Cell(0, r));
+            if (RemoveCutText(left, text))
+                gitter->SetCell(0, r, left);
+        }
     });
 }
 

@@ -4,9 +4,16 @@
 // shown folder on the right, and the start folder kept in the INI file beside
 // the executable.
 
-#include "ui_viewer_window.h"
+#include "platform/widgets/edit_box.h"
+#include "platform/widgets/folder_browser.h"
+#include "platform/widgets/string_grid.h"
 
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 class QCloseEvent;
@@ -15,16 +22,34 @@ namespace platform {
 struct SettingsFile;
 }
 
-/// The controls are the fields of the form (viewer_window.ui), in its order
-/// and under its names (Dirlist, gitter, Panel1, ...); they belong to the
-/// window.
-class TForm1 : public QWidget, public Ui::TForm1 {
+namespace Ui {
+class TForm1;
+}
+
+/// The window Form1 (viewer_window.ui).
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     /// Builds the window from its form, links the folder browser, reads the
     /// start folder (FormCreate: an error there is shown and the window still
     /// opens) and puts the window at its designed place, focus on Dirlist.
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The controls of the form under its names; they belong to the window.
+    platform::DirectoryListBox* Dirlist;
+    platform::FileListBox* Filelist;
+    platform::DriveComboBox* Drive;
+    platform::EditBox* verz;
+    QLabel* Verzeichnis;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QFrame* Panel1;
+    platform::StringGrid* gitter;
+    platform::EditBox* Edit1;
+    QPushButton* BitBtn3;
+    platform::EditBox* cut;
+    QToolButton* SpeedButton1;
 
     /// The settings file: beside the executable and named after it with
     /// ".ini" where one lies there or its folder can be written, else the
@@ -67,4 +92,6 @@ protected:
 
 private:
     static platform::SettingsFile SettingsFile();
+
+    std::unique_ptr<Ui::TForm1> form_;
 };

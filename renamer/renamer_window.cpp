@@ -2,6 +2,7 @@
 #include "renamer_window.h"
 
 #include "target_name.h"
+#include "ui_renamer_window.h"
 
 #include "platform/core/errors.h"
 #include "platform/core/process.h"
@@ -18,8 +19,13 @@
 
 using prefixdrop::TargetPath;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
-    setupUi(this);
+TForm1::TForm1(QWidget* parent) : QWidget(parent), form_(std::make_unique<Ui::TForm1>()) {
+    form_->setupUi(this);
+    von = form_->von;
+    nach = form_->nach;
+    Label1 = form_->Label1;
+    Label2 = form_->Label2;
+    Button1 = form_->Button1;
 
     // A close button, but nothing to minimise or maximise: the size is fixed
     // (the .ui sets minimum = maximum).
@@ -28,6 +34,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
     von->setFocus();
     platform::PrepareForm(this, 285, 229);
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::setVisible(bool visible) {
     if (visible && !showHandled_) {
@@ -75,5 +83,5 @@ void TForm1::FormShow() {
 }
 
 void TForm1::DeriveTargetName() {
-    nach->SetBytes(TargetPath(von->Bytes(), platform::kNativePathStyle));
+    nach->SetBytes(TargetPath(von->Bytes()));
 }

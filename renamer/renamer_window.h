@@ -4,19 +4,33 @@
 // renames the one to the other. Started with an argument, it does the whole
 // run while it is being shown and never appears on the screen.
 
-#include "ui_renamer_window.h"
+#include "platform/widgets/edit_box.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
+#include <memory>
 
 class QCloseEvent;
 
-/// The controls are the fields of the form (renamer_window.ui), in its order
-/// and under its names (von, nach, Button1, ...); they belong to the window.
-class TForm1 : public QWidget, public Ui::TForm1 {
+namespace Ui {
+class TForm1;
+}
+
+/// The window Form1 (renamer_window.ui).
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     /// Both boxes empty, focus in `von`, at its designed place; not shown.
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The controls of the form under its names; they belong to the window.
+    platform::EditBox* von;
+    platform::EditBox* nach;
+    QLabel* Label1;
+    QLabel* Label2;
+    QPushButton* Button1;
 
     /// The first show runs FormShow before the window is mapped. When that
     /// ended the run (the window was closed meanwhile), the window is never
@@ -42,6 +56,7 @@ private:
     /// `nach` gets the target path of `von`'s text.
     void DeriveTargetName();
 
+    std::unique_ptr<Ui::TForm1> form_;
     bool showHandled_ = false;
     bool closed_ = false;
 };

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "target_name.h"
 
+#include "platform/core/text.h"
+
 namespace prefixdrop {
 
-std::string TargetPath(std::string_view source, platform::PathStyle style) {
-    const std::size_t dirLength = platform::DirectoryPartLength(source, style);
+std::string TargetPath(std::string_view source) {
+    const std::size_t dirLength = platform::DirectoryPartLength(source);
     const std::string_view directory = source.substr(0, dirLength);
     const std::string_view name = source.substr(dirLength, kMaxNameLength);
 

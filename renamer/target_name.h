@@ -8,20 +8,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/text.h"
-
 namespace prefixdrop {
 
 inline constexpr std::size_t kMaxNameLength = 255;
 
-/// The target path for `source`: its directory part (up to and including the
-/// last delimiter of `style`), then the trimmed text after the first " - " of
+/// The target path for `source`: its directory part (up to and including its
+/// last slash), then the trimmed text after the first " - " of
 /// its file-name part. Only the first 255 bytes of the file-name part are
 /// looked at, and at most 255 bytes of the remainder are taken.
 ///
 /// A file-name part without a separator gives `source` itself, so that a
 /// rename to it is refused and nothing moves.
-std::string TargetPath(std::string_view source,
-                       platform::PathStyle style = platform::kNativePathStyle);
+std::string TargetPath(std::string_view source);
 
 } // namespace prefixdrop

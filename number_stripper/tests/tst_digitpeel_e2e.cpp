@@ -72,7 +72,7 @@ void TestDigitpeelEndToEnd::renamesTheFolderItStartsIn() {
     for (const auto& [name, renamed] : files)
         expected.push_back(renamed);
     std::sort(expected.begin(), expected.end());
-    QTRY_VERIFY_WITH_TIMEOUT(dir.Names() == expected, kTimeoutMs);
+    TIDY_TRY_VERIFY(dir.Names() == expected, kTimeoutMs);
     for (const auto& [name, renamed] : files)
         QCOMPARE(QByteArray::fromStdString(dir.Read(renamed)),
                  QByteArray::fromStdString("content of " + name));
@@ -92,7 +92,7 @@ void TestDigitpeelEndToEnd::firstWindowHasItsOuterSizeUnderAWindowManager() {
     QVERIFY2(!window.isEmpty(), "no window captioned \"Zahlen löschen!\" came up");
 
     const QSize outer(719, 390);
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::OuterSizeOf(window.toULong()), outer, kTimeoutMs);
+    TIDY_TRY_COMPARE(testsupport::OuterSizeOf(window.toULong()), outer, kTimeoutMs);
     // A frame that is really there, and no later change undoes the size.
     const auto geometry = testsupport::WindowGeometry(window);
     QVERIFY(geometry.at("WIDTH").toInt() < outer.width());

@@ -172,12 +172,6 @@ private slots:
         QCOMPARE(pairscope::RemoveCutText(cell, cut), afterTwo != afterOne);
         QCOMPARE(Bytes(cell), Bytes(afterTwo));
 
-        // The same over bytes where they lie, as the grid keeps them.
-        std::string bytes = left;
-        std::size_t length = pairscope::RemoveCutText(std::span<char>(bytes), cut);
-        QCOMPARE(Bytes(std::string_view(bytes.data(), length)), Bytes(afterOne));
-        length = pairscope::RemoveCutText(std::span<char>(bytes.data(), length), cut);
-        QCOMPARE(Bytes(std::string_view(bytes.data(), length)), Bytes(afterTwo));
     }
 };
 

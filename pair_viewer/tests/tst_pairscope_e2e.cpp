@@ -92,7 +92,7 @@ void TestPairscopeEndToEnd::opensTheStoredFolderAndStoresTheLastOne() {
     // 5 px down, its left column is 120 wide; the current cell, highlighted,
     // is in the left one).
     const QString shot = QString::fromStdString(dir / "shot.png");
-    QTRY_VERIFY_WITH_TIMEOUT(
+    TIDY_TRY_VERIFY(
         testsupport::RunTool("import", {"-window", window, shot}).has_value() &&
             HasDarkPixel(QImage(shot), QRect(515, 7, 130, 26)),
         kTimeoutMs);
@@ -101,7 +101,7 @@ void TestPairscopeEndToEnd::opensTheStoredFolderAndStoresTheLastOne() {
     // entry below it is the first subfolder.
     QVERIFY(Xdotool({"windowfocus", "--sync", window}).has_value());
     QVERIFY(Xdotool({"key", "Down", "Return"}).has_value());
-    QTRY_COMPARE_WITH_TIMEOUT(WindowGeometry(window)["WIDTH"], QByteArray("400"), kTimeoutMs);
+    TIDY_TRY_COMPARE(WindowGeometry(window)["WIDTH"], QByteArray("400"), kTimeoutMs);
 
     QVERIFY(testsupport::RequestClose(window.toULong()));
     QVERIFY2(viewer.waitForFinished(kTimeoutMs), "the viewer did not end after the close");
@@ -149,7 +149,7 @@ void TestPairscopeEndToEnd::firstWindowHasItsOuterSizeUnderAWindowManager() {
         testsupport::WaitForWindowOf(run.process().processId(), "^Verzeichnis anzeigen$");
     QVERIFY2(!window.isEmpty(), "no window captioned \"Verzeichnis anzeigen\" came up");
 
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::OuterSizeOf(window.toULong()), outer, kTimeoutMs);
+    TIDY_TRY_COMPARE(testsupport::OuterSizeOf(window.toULong()), outer, kTimeoutMs);
     // A frame that is really there, and no later change undoes the size.
     const auto geometry = WindowGeometry(window);
     QVERIFY(geometry.at("WIDTH").toInt() < outer.width());

@@ -43,7 +43,7 @@ private slots:
             {"Dirlist", "Ordner"},
             {"Filelist", "Dateien"},
             {"Drive", "Laufwerk"},
-            {"verz", "Ordnername"},
+            {"verz", "Titel"},
             {"BitBtn1", "Explorer"},
             {"BitBtn2", "Ordnernamen kopieren"},
             {"Panel1", "Paare"},

@@ -156,24 +156,18 @@ class RealSettingsFile {
 public:
     RealSettingsFile(const std::string& exe, const std::string& config, const std::string& ini)
         : ini_(ini) {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            oldConfig_ = old;
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        platform::testing::SetConfigHome(config);
         platform::testing::SetExecutablePath(exe);
         TForm1::SetIniPathForTesting("");
     }
     ~RealSettingsFile() {
         TForm1::SetIniPathForTesting(ini_);
         platform::testing::SetExecutablePath(std::nullopt);
-        if (oldConfig_)
-            ::setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
+        platform::testing::SetConfigHome(std::nullopt);
     }
 
 private:
     std::string ini_;
-    std::optional<std::string> oldConfig_;
 };
 
 } // namespace
@@ -596,6 +590,71 @@ private slots:
         QCOMPARE(GridRows(*form), original);
     }
 
+    // The scissors never take the focus, so a keyboard cuts from the box:
+    // Return and Enter there press them, and their description says so.
+    void returnInCutBoxCuts_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter (keypad)") << int(Qt::Key_Enter);
+    }
+    void returnInCutBoxCuts() {
+        QFETCH(int, key);
+        ScratchFolder root;
+        const std::string pairs =
+            MakeFolder(root, "pairs", {"Banana - Banana.mp3", "Abba - a.mp3"});
+        auto form = OpenForm(root.path());
+        form->Dirlist->SetDirectory(pairs);
+        ShowAndWait(*form);
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->cut->setFocus();
+        QTest::keyClicks(form->cut, QStringLiteral("a"));
+        // Only the key cuts, not the focus leaving the box.
+        form->gitter->setFocus();
+        QCOMPARE(GridRows(*form), (Rows{{"Abba", "a.mp3"}, {"Banana", "Banana.mp3"}}));
+        form->cut->setFocus();
+        QTest::keyClick(form->cut, static_cast<Qt::Key>(key));
+        QCOMPARE(GridRows(*form), (Rows{{"Abb", "a.mp3"}, {"Bnana", "Banana.mp3"}}));
+        QCOMPARE(form->cut->text(), QStringLiteral("a"));
+        QTest::keyClick(form->cut, static_cast<Qt::Key>(key));
+        QCOMPARE(GridRows(*form), (Rows{{"Abb", "a.mp3"}, {"Bnna", "Banana.mp3"}}));
+
+        QCOMPARE(form->SpeedButton1->focusPolicy(), Qt::NoFocus);
+        QVERIFY2(
+            form->SpeedButton1->accessibleDescription().contains(QStringLiteral("Eingabetaste")),
+            qPrintable(form->SpeedButton1->accessibleDescription()));
+    }
+
+    // The cell box shows a cell as the grid does, one line with its breaks
+    // and control characters escaped, and its button copies just that.
+    void cellBoxShowsAndCopiesTheGridsForm_data() {
+        QTest::addColumn<std::string>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("line separator U+2028") << std::string("Band - Eins\xE2\x80\xA8Zwei.mp3")
+                                               << QStringLiteral("Eins\\u2028Zwei.mp3");
+        QTest::newRow("control character")
+            << std::string("Band - A") + '\x01' + "B.mp3" << QStringLiteral("A\\x01B.mp3");
+        QTest::newRow("not UTF-8")
+            << std::string("Band - Caf\xE9.mp3") << QStringLiteral("Caf\\xE9.mp3");
+        QTest::newRow("plain") << std::string("Band - Titel.mp3") << QStringLiteral("Titel.mp3");
+    }
+    void cellBoxShowsAndCopiesTheGridsForm() {
+        QFETCH(std::string, name);
+        QFETCH(QString, shown);
+        ScratchFolder root;
+        const std::string pairs = MakeFolder(root, "pairs", {name});
+        auto form = OpenForm(root.path());
+        form->Dirlist->SetDirectory(pairs);
+        ShowAndWait(*form);
+        const QModelIndex cell = form->gitter->model()->index(0, 1);
+        QCOMPARE(form->gitter->model()->data(cell).toString(), shown);
+
+        ClickAt(*form, CellCentre(*form, 1, 0));
+        QCOMPARE(form->Edit1->text(), shown);
+        form->BitBtn3->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+    }
+
     // What the grid's model tells its views stays consistent through what the
     // window does to it: a folder's rows filled in one batch, then more rows,
     // fewer, none, and the cut rewriting cells in place.
@@ -862,8 +921,7 @@ private slots:
         TForm1::SetIniPathForTesting("");
         const std::string path = TForm1::IniPath();
         TForm1::SetIniPathForTesting(ini_);
-        QCOMPARE(platform::LastComponent(path, platform::PathStyle::Posix),
-                 std::string("tst_viewer_window.ini"));
+        QCOMPARE(platform::LastComponent(path), std::string("tst_viewer_window.ini"));
         // Where this test program's folder takes a file, the file lies beside
         // it; its name has no extension, so ".ini" is appended.
         const QString folder = QCoreApplication::applicationDirPath();

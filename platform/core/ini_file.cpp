@@ -252,15 +252,13 @@ std::optional<std::string> WriteTarget(const std::string& path) {
         const std::string& link = *read;
         if (link.empty())
             return std::nullopt;
-        target = link.front() == '/'
-                     ? link
-                     : target.substr(0, DirectoryPartLength(target, PathStyle::Posix)) + link;
+        target = link.front() == '/' ? link : target.substr(0, DirectoryPartLength(target)) + link;
     }
     return std::nullopt; // a loop of links
 }
 
 std::string FolderOf(const std::string& file) {
-    const std::size_t length = DirectoryPartLength(file, PathStyle::Posix);
+    const std::size_t length = DirectoryPartLength(file);
     return length == 0 ? std::string(".") : file.substr(0, length);
 }
 
@@ -280,7 +278,7 @@ bool WriteProtected(const std::string& path, const struct stat& st) {
 /// it until its mode is set.
 int CreateTemporary(const std::string& target, std::string& name) {
     static std::atomic<unsigned> counter{0};
-    const std::size_t folderLength = DirectoryPartLength(target, PathStyle::Posix);
+    const std::size_t folderLength = DirectoryPartLength(target);
     // Room for the suffix within the 255 bytes a name may have.
     const std::string base =
         target.substr(0, folderLength) + target.substr(folderLength, 240) + ".";
@@ -373,7 +371,10 @@ bool RewriteInPlace(int fd, const std::string& old, const std::string& content) 
     const off_t oldSize = static_cast<off_t>(old.size());
     const off_t newSize = static_cast<off_t>(content.size());
     if (newSize > oldSize && ::posix_fallocate(fd, oldSize, newSize - oldSize) != 0) {
-        ::ftruncate(fd, oldSize); // a partial reservation must not grow the file
+        // A partial reservation must not grow the file.
+        if (::ftruncate(fd, oldSize) != 0) {
+            // nothing else to try: the write is reported failed all the same
+        }
         return false;
     }
     const auto tail = [&](const std::string& text) { return std::string_view(text).substr(same); };
@@ -383,7 +384,9 @@ bool RewriteInPlace(int fd, const std::string& old, const std::string& content) 
     // Reserved room should never run out; should the device fail all the
     // same, put back what can be put back.
     WriteAllAt(fd, tail(old), static_cast<off_t>(same));
-    ::ftruncate(fd, oldSize);
+    if (::ftruncate(fd, oldSize) != 0) {
+        // nothing else to try: the write is reported failed all the same
+    }
     ::fsync(fd);
     return false;
 }

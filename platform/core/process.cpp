@@ -34,6 +34,9 @@ std::optional<std::vector<std::string>> g_commandLineOverride;
 std::mutex g_executableMutex;
 std::optional<std::string> g_executableOverride;
 
+std::mutex g_configHomeMutex;
+std::optional<std::string> g_configHomeOverride;
+
 std::string FileManagerCommand() {
     const std::lock_guard<std::mutex> lock(g_commandMutex);
     return g_fileManagerCommand.empty() ? kDefaultFileManager : g_fileManagerCommand;
@@ -91,7 +94,7 @@ std::string ExecutablePath() {
 }
 
 std::string IniPathFor(const std::string& exe) {
-    const std::size_t nameStart = DirectoryPartLength(exe, PathStyle::Posix);
+    const std::size_t nameStart = DirectoryPartLength(exe);
     const std::size_t dot = exe.rfind('.');
     if (dot == std::string::npos || dot < nameStart)
         return exe + ".ini";
@@ -99,14 +102,21 @@ std::string IniPathFor(const std::string& exe) {
 }
 
 std::string UserIniPathFor(const std::string& exe) {
+    {
+        const std::lock_guard<std::mutex> lock(g_configHomeMutex);
+        if (g_configHomeOverride)
+            return UserIniPathFor(exe, g_configHomeOverride->c_str(), std::getenv("HOME"));
+    }
+    return UserIniPathFor(exe, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
+
+std::string UserIniPathFor(const std::string& exe, const char* configHome, const char* home) {
     // Only an absolute XDG_CONFIG_HOME counts; a relative one would put the
     // file wherever the program happens to run.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string folder;
-    if (config != nullptr && config[0] == '/') {
-        folder = config;
+    if (configHome != nullptr && configHome[0] == '/') {
+        folder = configHome;
     } else {
-        const char* home = std::getenv("HOME");
         std::string homeFolder = home != nullptr ? home : "";
         if (homeFolder.empty()) {
             const passwd* user = ::getpwuid(::geteuid());
@@ -119,7 +129,7 @@ std::string UserIniPathFor(const std::string& exe) {
     }
     if (folder.back() != '/')
         folder += '/';
-    return folder + IniPathFor(LastComponent(exe, PathStyle::Posix));
+    return folder + IniPathFor(LastComponent(exe));
 }
 
 SettingsFile SettingsFileFor(const std::string& exe, const std::string& name) {
@@ -127,7 +137,7 @@ SettingsFile SettingsFileFor(const std::string& exe, const std::string& name) {
         return {UserIniPathFor(name), true};
     const std::string beside = IniPathFor(exe);
     struct stat st;
-    const std::size_t folderLength = DirectoryPartLength(beside, PathStyle::Posix);
+    const std::size_t folderLength = DirectoryPartLength(beside);
     const std::string folder = folderLength == 0 ? "." : beside.substr(0, folderLength);
     if (::lstat(beside.c_str(), &st) == 0 ||
         ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0)
@@ -136,7 +146,7 @@ SettingsFile SettingsFileFor(const std::string& exe, const std::string& name) {
 }
 
 void MakeFoldersFor(const std::string& file) {
-    const std::size_t folderLength = DirectoryPartLength(file, PathStyle::Posix);
+    const std::size_t folderLength = DirectoryPartLength(file);
     // Each level from the top down; an existing one is passed over.
     for (std::size_t slash = file.find('/', 1); slash != std::string::npos && slash < folderLength;
          slash = file.find('/', slash + 1))
@@ -144,7 +154,7 @@ void MakeFoldersFor(const std::string& file) {
 }
 
 std::string ApplicationTitle(const std::string& exe) {
-    std::string title = LastComponent(exe, PathStyle::Posix);
+    std::string title = LastComponent(exe);
     title.resize(std::min(title.size(), title.find('.')));
     // Bytes of a multi-byte UTF-8 character are all above 127 and stay.
     for (std::size_t i = 1; i < title.size(); ++i)
@@ -243,6 +253,11 @@ void SetFileManagerCommand(std::string program) {
 void SetCommandLineArguments(std::optional<std::vector<std::string>> args) {
     const std::lock_guard<std::mutex> lock(g_argumentsMutex);
     g_commandLineOverride = std::move(args);
+}
+
+void SetConfigHome(std::optional<std::string> folder) {
+    const std::lock_guard<std::mutex> lock(g_configHomeMutex);
+    g_configHomeOverride = std::move(folder);
 }
 } // namespace testing
 

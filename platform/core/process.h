@@ -22,6 +22,11 @@ std::string IniPathFor(const std::string& exe);
 /// else in ~/.config; "" when no home folder is known.
 std::string UserIniPathFor(const std::string& exe);
 
+/// UserIniPathFor with the values of XDG_CONFIG_HOME and HOME given
+/// (nullptr for one that is not set) instead of read from the environment;
+/// without a HOME, the home folder of the user's account.
+std::string UserIniPathFor(const std::string& exe, const char* configHome, const char* home);
+
 /// Where a program keeps its settings file.
 struct SettingsFile {
     std::string path;
@@ -73,6 +78,11 @@ void SetFileManagerCommand(std::string program);
 /// Makes CommandLineArguments return `args` (program name first) instead of
 /// the real command line; std::nullopt restores the real one.
 void SetCommandLineArguments(std::optional<std::vector<std::string>> args);
+
+/// Makes UserIniPathFor(exe) take `folder` as the value of XDG_CONFIG_HOME
+/// instead of the environment's, so that a test need not write the
+/// environment while other threads may read it; std::nullopt restores it.
+void SetConfigHome(std::optional<std::string> folder);
 } // namespace testing
 
 } // namespace platform

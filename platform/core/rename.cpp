@@ -686,7 +686,9 @@ RenameResult MoveLinkAcross(int fromDir, const char* from, int toDir, const std:
     }
     // A link's own owner and times matter little and some file systems keep
     // neither; keeping them is tried, never required.
-    (void)::fchownat(toDir, to.c_str(), source.st_uid, source.st_gid, AT_SYMLINK_NOFOLLOW);
+    if (::fchownat(toDir, to.c_str(), source.st_uid, source.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        // the link is then the mover's, as a copy made by hand would be
+    }
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     (void)::utimensat(toDir, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
 

@@ -9,19 +9,12 @@ namespace {
 bool IsTrimmed(unsigned char c) {
     return c <= 32;
 }
-
-bool IsDelimiter(char c, PathStyle style) {
-    if (style == PathStyle::Windows)
-        return c == '\\' || c == ':';
-    return c == '/';
-}
 } // namespace
 
 std::size_t FindSeparator(std::string_view name) {
-    // A hyphen is rarer in a name than a blank: each hyphen found is checked
-    // for a blank on both sides, where a search for the whole separator
-    // stopped at every blank. Every separator has its hyphen in the middle,
-    // so the first hyphen with blanks around it is the first separator.
+    // The search goes from hyphen to hyphen, which names hold more rarely
+    // than blanks; every separator has its hyphen in the middle, so the first
+    // hyphen with a blank on both sides is the first separator.
     const char* const data = name.data();
     const std::size_t size = name.size();
     for (std::size_t from = 1; from + 1 < size;) {
@@ -46,16 +39,13 @@ std::string_view Trim(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-std::size_t DirectoryPartLength(std::string_view path, PathStyle style) {
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (IsDelimiter(path[i - 1], style))
-            return i;
-    }
-    return 0;
+std::size_t DirectoryPartLength(std::string_view path) {
+    const std::size_t last = path.rfind('/');
+    return last == std::string_view::npos ? 0 : last + 1;
 }
 
-std::string LastComponent(std::string_view path, PathStyle style) {
-    return std::string(path.substr(DirectoryPartLength(path, style)));
+std::string LastComponent(std::string_view path) {
+    return std::string(path.substr(DirectoryPartLength(path)));
 }
 
 std::vector<std::string_view> SplitNonEmpty(std::string_view text, char separator) {

@@ -33,21 +33,12 @@ constexpr char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-/// Which bytes end the directory part of a path.
-enum class PathStyle {
-    Windows, ///< backslash and the drive colon
-    Posix,   ///< the slash alone: a colon or backslash is an ordinary name byte here
-};
-
-/// The style of the system we run on.
-inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
-
 /// Length of the directory part: the path up to and including its last
-/// delimiter, 0 when it has none.
-std::size_t DirectoryPartLength(std::string_view path, PathStyle style);
+/// slash, 0 when it has none. A colon or backslash is an ordinary name byte.
+std::size_t DirectoryPartLength(std::string_view path);
 
-/// The text after the last delimiter: the whole path when it has none, "" when
-/// the path ends in a delimiter (a root such as "/" or "C:\").
-std::string LastComponent(std::string_view path, PathStyle style);
+/// The text after the last slash: the whole path when it has none, "" when
+/// the path ends in one (the root "/").
+std::string LastComponent(std::string_view path);
 
 } // namespace platform

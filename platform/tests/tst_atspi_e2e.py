@@ -46,7 +46,7 @@ DIGITPEEL_LINES = ["- Intro.mp3", "- Lied.mp3", "- Ende.mp3"]
 
 # The roles of the controls a user meets; what a control holds (list items,
 # cells, headers, scroll bars, a drop-down's popup) is not a control of its own.
-CONTROL_ROLES = {"push button", "text", "list", "table", "combo box", "label", "frame"}
+CONTROL_ROLES = {"push button", "text", "list", "table", "combo box", "label", "panel"}
 
 
 def skip(reason):
@@ -233,8 +233,8 @@ def controls(window):
             elif role in CONTROL_ROLES:
                 found.append((role, child.name))
             # What a control holds (entries, cells, a popup, scroll bars) is
-            # its content; only a group box holds controls.
-            if role not in CONTROL_ROLES or role == "frame":
+            # its content; only a panel holds controls.
+            if role not in CONTROL_ROLES or role == "panel":
                 walk(child)
 
     walk(window)
@@ -305,8 +305,8 @@ class Programs(unittest.TestCase):
             ]),
             ("pairscope", "Verzeichnis anzeigen", [
                 ("label", "Titel"), ("list", "Ordner"), ("list", "Dateien"),
-                ("combo box", "Laufwerk"), ("text", "Ordnername"), ("push button", "Explorer"),
-                ("push button", "Ordnernamen kopieren"), ("frame", "Paare"),
+                ("combo box", "Laufwerk"), ("text", "Titel"), ("push button", "Explorer"),
+                ("push button", "Ordnernamen kopieren"), ("panel", "Paare"),
                 ("push button", "Text aus der linken Spalte ausschneiden"),
                 ("table", "Paartabelle"), ("text", "Text der Zelle"),
                 ("push button", "Text der Zelle kopieren"), ("text", "Auszuschneidender Text"),
@@ -319,6 +319,54 @@ class Programs(unittest.TestCase):
                 window = program.window(caption)
                 self.assertEqual(sorted(controls(window)), sorted(expected))
                 program.close()
+
+    def test_each_window_is_a_frame_and_nothing_inside_is_one(self):
+        # A screen reader takes a "frame" for a top-level window and drops the
+        # focus events of one that is not active: a container inside a window
+        # taken for one silences every control in it.
+        folder = self.digitpeel_folder()
+        for name, caption in [("digitpeel", "Zahlen löschen!"), ("prefixdrop", "Umbennenen"),
+                              ("pairscope", "Verzeichnis anzeigen")]:
+            with self.subTest(program=name):
+                program = self.start(name, cwd=folder)
+                window = program.window(caption)
+                self.assertEqual(window.getRoleName(), "frame")
+                inner = pyatspi.utils.findAllDescendants(
+                    window, lambda n: n is not None and n.getRoleName() == "frame")
+                self.assertEqual([(node.name, node.parent.name) for node in inner], [])
+                program.close()
+
+    def test_digitpeel_announces_the_lines_after_each_press(self):
+        # What a screen reader speaks while the focus stays on the pressed
+        # button: a notification that appears, named by its message.
+        told = []
+
+        def on_showing(event):
+            if event.detail1 and event.source.getRoleName() == "notification":
+                told.append((event.source.name, event.source.parent.name))
+
+        pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, on_showing,
+                        "object:state-changed:showing")
+        for files, message in [(0, "Das Feld Neue Namen ist leer"),
+                               (1, "1 Zeile im Feld Neue Namen"),
+                               (3, "3 Zeilen im Feld Neue Namen")]:
+            folder = tempfile.mkdtemp(prefix="tidy-atspi-folder-")
+            self.addCleanup(shutil.rmtree, folder, True)
+            for name in DIGITPEEL_FILES[:files]:
+                open(os.path.join(folder, name), "wb").close()
+            program = self.start("digitpeel", cwd=folder)
+            window = program.window("Zahlen löschen!")
+            # The same outcome twice is told twice.
+            for button in ["Vorschau", "Vorschau", "Ausführung"]:
+                with self.subTest(files=files, button=button):
+                    told.clear()
+                    find(window, "push button", button).queryAction().doAction(0)
+                    wait_for(lambda: told, f"a notification after \"{button}\"")
+                    self.assertEqual(told, [(message, "Zahlen löschen!")])
+            # Nothing of it is a control of the window.
+            self.assertNotIn("notification", [child.getRoleName() for child in window])
+            program.close()
 
     def preview(self, program):
         window = program.window("Zahlen löschen!")

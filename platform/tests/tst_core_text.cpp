@@ -7,8 +7,6 @@
 
 #include <cerrno>
 
-Q_DECLARE_METATYPE(platform::PathStyle)
-
 using testsupport::Bytes;
 
 class TestCoreText : public QObject {
@@ -163,38 +161,28 @@ private slots:
     }
 
     void pathParts_data() {
-        QTest::addColumn<platform::PathStyle>("style");
         QTest::addColumn<std::string>("path");
         QTest::addColumn<int>("folderLength");
         QTest::addColumn<std::string>("last");
-        const auto row = [](const char* tag, platform::PathStyle style, std::string path,
-                            int folderLength, std::string last) {
-            QTest::newRow(tag) << style << path << folderLength << last;
+        const auto row = [](const char* tag, std::string path, int folderLength, std::string last) {
+            QTest::newRow(tag) << path << folderLength << last;
         };
-        using platform::PathStyle;
-        row("posix file", PathStyle::Posix, "/home/u/a.mp3", 8, "a.mp3");
-        row("posix root", PathStyle::Posix, "/", 1, "");
-        row("posix trailing slash", PathStyle::Posix, "/home/u/", 8, "");
-        row("posix no folder", PathStyle::Posix, "a.mp3", 0, "a.mp3");
-        row("posix empty", PathStyle::Posix, "", 0, "");
-        row("posix backslash is a name byte", PathStyle::Posix, "/x/a\\b", 3, "a\\b");
-        row("posix colon is a name byte", PathStyle::Posix, "/x/C:a", 3, "C:a");
-        row("posix not UTF-8", PathStyle::Posix, "/\xE9/\xFF", 3, "\xFF");
-        row("windows file", PathStyle::Windows, "C:\\Musik\\a.mp3", 9, "a.mp3");
-        row("windows root", PathStyle::Windows, "C:\\", 3, "");
-        row("windows drive only", PathStyle::Windows, "C:", 2, "");
-        row("windows drive relative", PathStyle::Windows, "C:a.mp3", 2, "a.mp3");
-        row("windows slash is a name byte", PathStyle::Windows, "C:\\x/y", 3, "x/y");
-        row("windows no folder", PathStyle::Windows, "a.mp3", 0, "a.mp3");
+        row("file", "/home/u/a.mp3", 8, "a.mp3");
+        row("root", "/", 1, "");
+        row("trailing slash", "/home/u/", 8, "");
+        row("no folder", "a.mp3", 0, "a.mp3");
+        row("empty", "", 0, "");
+        row("backslash is a name byte", "/x/a\\b", 3, "a\\b");
+        row("colon is a name byte", "/x/C:a", 3, "C:a");
+        row("not UTF-8", "/\xE9/\xFF", 3, "\xFF");
     }
 
     void pathParts() {
-        QFETCH(platform::PathStyle, style);
         QFETCH(std::string, path);
         QFETCH(int, folderLength);
         QFETCH(std::string, last);
-        QCOMPARE(int(platform::DirectoryPartLength(path, style)), folderLength);
-        QCOMPARE(Bytes(platform::LastComponent(path, style)), Bytes(last));
+        QCOMPARE(int(platform::DirectoryPartLength(path)), folderLength);
+        QCOMPARE(Bytes(platform::LastComponent(path)), Bytes(last));
     }
 };
 

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/edit_box.h"
+#include "accessibility.h"
 #include "test_bytes.h"
 #include "test_support.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -140,6 +143,78 @@ private slots:
         box.setText(QStringLiteral("neu"));
         box.CopyToClipboard();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("neu"));
+    }
+    // A screen reader builds the text it speaks from the runs of attributes:
+    // every offset's run holds its character, with the bounds and the font
+    // a text box gives.
+    void attributeRuns_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("a name") << QStringLiteral("Lied.mp3") << 3;
+        QTest::newRow("right to left") << QStringLiteral(u"\u05E9\u05DC\u05D5\u05DD.mp3") << 8;
+        QTest::newRow("one character") << QStringLiteral("a") << 1;
+        QTest::newRow("empty") << QString() << 0;
+    }
+
+    void attributeRuns() {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        EditBox box;
+        box.setText(text);
+        box.setCursorPosition(caret);
+        QPlainTextEdit reference;
+        reference.setFont(box.font());
+        reference.setPlainText(text);
+        QTextCursor cursor = reference.textCursor();
+        cursor.setPosition(caret);
+        reference.setTextCursor(cursor);
+        QCOMPARE(testsupport::AttributeRunMismatches(&box, &reference), QString());
+    }
+
+    // What else a screen reader and a magnifier ask of the box, and what
+    // they change in it: as of any line edit.
+    void accessibleText() {
+        EditBox box;
+        box.resize(200, box.sizeHint().height());
+        box.SetBytes("Lied.mp3");
+        box.setPlaceholderText(QStringLiteral("Name"));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&box);
+        QAccessibleTextInterface* text = face->textInterface();
+        QVERIFY(text != nullptr);
+        QCOMPARE(face->role(), QAccessible::EditableText);
+        QVERIFY(face->state().editable);
+        QCOMPARE(face->text(QAccessible::Value), QStringLiteral("Lied.mp3"));
+        QCOMPARE(face->text(QAccessible::Description), QStringLiteral("Name"));
+        QCOMPARE(text->characterCount(), 8);
+        QCOMPARE(text->text(5, 8), QStringLiteral("mp3"));
+        int start = 0;
+        int end = 0;
+        QCOMPARE(text->textAtOffset(1, QAccessible::WordBoundary, &start, &end),
+                 QStringLiteral("Lied"));
+        text->setSelection(0, 1, 4);
+        QCOMPARE(box.selectedText(), QStringLiteral("ied"));
+        text->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(1, 4));
+        QCOMPARE(text->cursorPosition(), box.cursorPosition());
+        QRect previous;
+        for (int offset = 0; offset < 8; ++offset) {
+            const QRect rect = text->characterRect(offset);
+            QVERIFY2(rect.width() > 1 && rect.height() > 5, qPrintable(QString::number(offset)));
+            if (offset > 0)
+                QCOMPARE(rect.left(), previous.right() + 1);
+            QCOMPARE(text->offsetAtPoint(rect.center()), offset);
+            previous = rect;
+        }
+        face->editableTextInterface()->replaceText(0, 4, QStringLiteral("Song"));
+        QCOMPARE(box.text(), QStringLiteral("Song.mp3"));
+        box.undo();
+        QCOMPARE(Bytes(box.Bytes()), Bytes("Lied.mp3"));
+        box.setReadOnly(true);
+        face->editableTextInterface()->deleteText(0, 4);
+        QCOMPARE(box.text(), QStringLiteral("Lied.mp3"));
+        QVERIFY(face->state().readOnly);
     }
 };
 

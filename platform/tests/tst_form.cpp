@@ -3,23 +3,80 @@
 
 #include "platform/widgets/edit_box.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+
+namespace {
+
+// A window of a class of its own, as each program's is.
+class OwnWindow : public QWidget {
+    Q_OBJECT
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::function<QWidget*(QWidget*)>)
+Q_DECLARE_METATYPE(QAccessible::Role)
 
 class TestForm : public QObject {
     Q_OBJECT
 private slots:
     // As every program starts.
     void initTestCase() { platform::PrepareApplication(*qApp); }
+
+    // What a screen reader is told each widget is: a plain frame is a panel
+    // of the window, not a window of its own; a line drawn with one is a
+    // separator; the window itself is a window. What Qt knows better, also
+    // of its QFrame subclasses, stays Qt's.
+    void accessibleRoles_data() {
+        using Make = std::function<QWidget*(QWidget*)>;
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::newRow("window") << Make([](QWidget* window) { return window; })
+                                << QAccessible::Window;
+        QTest::newRow("plain frame")
+            << Make([](QWidget* window) { return new QFrame(window); }) << QAccessible::Pane;
+        QTest::newRow("frame drawn as a line") << Make([](QWidget* window) {
+            auto* line = new QFrame(window);
+            line->setFrameShape(QFrame::HLine);
+            return line;
+        }) << QAccessible::Separator;
+        QTest::newRow("group box")
+            << Make([](QWidget* window) { return new QGroupBox(window); }) << QAccessible::Grouping;
+        QTest::newRow("label, a QFrame")
+            << Make([](QWidget* window) { return new QLabel(window); }) << QAccessible::StaticText;
+        QTest::newRow("list, a QFrame")
+            << Make([](QWidget* window) { return new QListView(window); }) << QAccessible::List;
+        QTest::newRow("edit box") << Make([](QWidget* window) {
+            return new platform::EditBox(window);
+        }) << QAccessible::EditableText;
+        QTest::newRow("plain widget inside")
+            << Make([](QWidget* window) { return new QWidget(window); }) << QAccessible::Client;
+    }
+    void accessibleRoles() {
+        QFETCH(std::function<QWidget*(QWidget*)>, make);
+        QFETCH(QAccessible::Role, role);
+        OwnWindow window;
+        QWidget* widget = make(&window);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(iface != nullptr);
+        QCOMPARE(iface->role(), role);
+    }
 
     void formFont() {
         const QFont font = QApplication::font();

@@ -599,7 +599,9 @@ private slots:
             if (pid == 0) {
                 ::close(go[1]);
                 char byte;
-                (void)::read(go[0], &byte, 1); // both start when the pipe closes
+                if (::read(go[0], &byte, 1) != 0) {
+                    // both start when the pipe closes, whatever read answers
+                }
                 int status = 0;
                 try {
                     platform::IniFile ini(path);
@@ -669,6 +671,69 @@ private slots:
         QVERIFY2(done == pid, "the reader still waits for the lock after 15 s");
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
+    // A program that starts while another rewrites the settings file where
+    // it is (the file has a second link, or its folder cannot be written)
+    // reads the new content once the write is done: the reader's shared lock
+    // covers the read, so it neither sees half a file nor falls back to the
+    // default.
+    void readerWaitsForAWriteInPlace() {
+        const testsupport::ScratchFolder scratch;
+        const std::string path = scratch / "tool.ini";
+        QVERIFY(testsupport::WriteNewFile(path, "[Start]\nPath=/old\n"));
+        const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        QCOMPARE(::flock(writer, LOCK_EX), 0);
+        const std::string half = "; rewritten\n[Sta";
+        QCOMPARE(::ftruncate(writer, 0), 0);
+        QCOMPARE(::pwrite(writer, half.data(), half.size(), 0), ssize_t(half.size()));
+
+        int value[2];
+        QCOMPARE(::pipe(value), 0);
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            ::close(value[0]);
+            ::close(writer); // the lock is the writer's, not shared with the reader
+            const std::string read =
+                platform::IniFile(path).ReadString("Start", "Path", "<default>");
+            const bool sent = ::write(value[1], read.data(), read.size()) == ssize_t(read.size());
+            ::_exit(sent ? 0 : 1);
+        }
+        ::close(value[1]);
+        // The rest is written only once the reader has the file open, and a
+        // moment later: a reader that does not wait has read by then.
+        const std::string opened = "/proc/" + std::to_string(pid) + "/fd/";
+        bool reading = false;
+        for (int tries = 0; tries < 1000 && !reading; ++tries) {
+            for (int fd = 3; fd < 16 && !reading; ++fd) {
+                char target[4096];
+                const ssize_t n =
+                    ::readlink((opened + std::to_string(fd)).c_str(), target, sizeof target);
+                reading = n > 0 && std::string(target, std::size_t(n)) == path;
+            }
+            if (!reading)
+                ::usleep(10000);
+        }
+        ::usleep(200000);
+        const std::string rest = "rt]\nPath=/new\n";
+        const bool written =
+            ::pwrite(writer, rest.data(), rest.size(), off_t(half.size())) == ssize_t(rest.size());
+        ::close(writer); // and with it the lock
+
+        std::string read;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(value[0], buffer, sizeof buffer)) > 0;)
+            read.append(buffer, std::size_t(n));
+        ::close(value[0]);
+        int status = -1;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(reading);
+        QVERIFY(written);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(Bytes(read), QByteArray("/new"));
     }
 
     // A settings file is read up to 1 MiB; a larger one (a sparse file of a

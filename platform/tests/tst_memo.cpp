@@ -16,9 +16,12 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <memory>
 #include <string>
@@ -150,6 +153,26 @@ int OffsetIn(const QString& text, Position position) {
     for (int i = 0; i < position.line; ++i)
         offset = int(text.indexOf(QLatin1Char('\n'), offset)) + 1;
     return offset + position.column;
+}
+
+// A memo and a QPlainTextEdit, both holding `lines` with the cursor at
+// `start`, given the same keys (as Act takes them), hold the same text, the
+// cursor and the anchor at the same places.
+void CompareWithATextBox(const QStringList& lines, Position start, const QString& keys) {
+    Memo memo;
+    ShowWithLines(memo, lines);
+    memo.SetCursorPosition(start);
+    QPlainTextEdit box;
+    box.setFont(memo.font());
+    box.setPlainText(Joined(lines));
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(OffsetIn(Joined(lines), start));
+    box.setTextCursor(cursor);
+    Act(&box, keys);
+    Act(&memo, keys);
+    QCOMPARE(memo.Text(), box.toPlainText());
+    QCOMPARE(OffsetIn(memo.Text(), memo.CursorPosition()), box.textCursor().position());
+    QCOMPARE(OffsetIn(memo.Text(), memo.AnchorPosition()), box.textCursor().anchor());
 }
 
 // A QImage of what the memo's viewport shows now.
@@ -344,7 +367,8 @@ private slots:
         memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         QStringList lines;
         for (int i = 0; i < 300; ++i)
-            lines << QStringLiteral("%1 short.mp3").arg(i, 3, 10, QLatin1Char('0'));
+            lines << QStringLiteral("%1 short").arg(i, 3, 10, QLatin1Char('0')) +
+                         QString(i % 30, QLatin1Char('i')) + QStringLiteral(".mp3");
         lines[5] = QString(60, QLatin1Char('m')); // the most bytes
         ShowWithLines(memo, {}, {200, 150});
         // 40 bytes, not UTF-8: shown as 160 characters, the widest line.
@@ -368,6 +392,65 @@ private slots:
         h->setValue(h->maximum());
         memo.SetCursorPosition({250, 160});
         QCOMPARE(h->value(), h->maximum());
+    }
+
+    // The widest line sets the range at once, also when other lines have
+    // more bytes (CJK and emoji take three and four a character) and it is
+    // far out of view.
+    void horizontalRangeFitsByWidthNotBytes_data() {
+        QTest::addColumn<QString>("widest");
+        QTest::addColumn<QString>("other"); // more bytes, narrower
+        QTest::addColumn<int>("variants");  // how many lengths of it there are
+        const QString cjk = QStringLiteral(u"\u4E2D\u6587\u5B57\u4F53\u6D4B\u8BD5");
+        const QString emoji = QStringLiteral(u"\U0001F600\U0001F3B5\U0001F4C1\U0001F600\U0001F3B5");
+        QTest::newRow("Latin below CJK") << QString(40, QLatin1Char('m')) << cjk.repeated(5) << 10;
+        QTest::newRow("Latin below emoji")
+            << QString(30, QLatin1Char('m')) << emoji.repeated(4) << 10;
+        QTest::newRow("CJK below emoji") << cjk.repeated(5) << emoji.repeated(5) << 10;
+        // Arabic letters alone are far wider than joined in a word.
+        QTest::newRow("Latin below Arabic")
+            << QString(20, QLatin1Char('m')) << QString(49, QChar(0x0628)) << 10;
+        // Kerning draws AV narrower than its letters' advances.
+        QTest::newRow("Latin below kerned Latin")
+            << QString(22, QLatin1Char('m')) << QStringLiteral("AV").repeated(16) << 10;
+        // Names of one width take one place among the lines measured.
+        QTest::newRow("Latin below copies of one kerned name")
+            << QString(22, QLatin1Char('m')) << QStringLiteral("AV").repeated(16) << 1;
+        QTest::newRow("Latin below Hebrew")
+            << QString(20, QLatin1Char('m'))
+            << QStringLiteral(u"\u05E9\u05DC\u05D5\u05DD\u05DD").repeated(6) << 10;
+    }
+
+    void horizontalRangeFitsByWidthNotBytes() {
+        QFETCH(QString, widest);
+        QFETCH(QString, other);
+        QFETCH(int, variants);
+        QVERIFY(other.toUtf8().size() > widest.toUtf8().size());
+        Memo memo;
+        memo.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Many lines of other widths, each narrower than the widest: names
+        // of their own lengths, and the other line with some of its last
+        // characters left out.
+        const QList<uint> characters = other.toUcs4();
+        QStringList lines;
+        for (int i = 0; i < 300; ++i) {
+            if (i % 7 == 3)
+                lines << QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.data()),
+                                           characters.size() - i % variants);
+            else
+                lines << QStringLiteral("%1 short").arg(i) + QString(i % 30, QLatin1Char('i')) +
+                             QStringLiteral(".mp3");
+        }
+        lines[250] = widest;
+        ShowWithLines(memo, lines, {200, 150});
+        const QFontMetrics metrics(memo.font());
+        const int width = metrics.horizontalAdvance(widest);
+        QVERIFY(width > metrics.horizontalAdvance(other) + 10);
+        QScrollBar* h = memo.horizontalScrollBar();
+        const int viewport = memo.viewport()->width();
+        QVERIFY2(h->maximum() >= width - viewport,
+                 qPrintable(QStringLiteral("%1 < %2").arg(h->maximum()).arg(width - viewport)));
+        QVERIFY(h->maximum() < width - viewport + 20);
     }
 
     // A bar shown as needed comes and goes with what there is to scroll, in
@@ -561,20 +644,134 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(Position, start);
         QFETCH(QString, keys);
+        CompareWithATextBox(lines, start, keys);
+    }
+
+    // In a line written right to left (by its first strong letter) the
+    // side keys move in the text's order as in a text box, Right back and
+    // Left on, by characters and by words, across line breaks; a line whose
+    // first strong letter is Latin moves as usual, whatever else it holds.
+    // Up on the first line and Down on the last stay where they are, also
+    // where runs of both directions meet and two places are drawn at one x.
+    void movesRightToLeftAsATextBox_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<Position>("start");
+        QTest::addColumn<QString>("keys");
+        const QString hebrew = QStringLiteral(u"01 - \u05E9\u05DC\u05D5\u05DD "
+                                              u"\u05E2\u05D5\u05DC\u05DD.mp3");
+        const QString arabic = QStringLiteral(u"02 - \u0645\u0631\u062D\u0628\u0627 "
+                                              u"\u0628\u0627\u0644\u0639\u0627\u0644\u0645.mp3");
+        const QString mixed = QStringLiteral(u"03 Lied \u05E9\u05DC\u05D5\u05DD.mp3");
+        const QStringList preview = {QStringLiteral("00 Intro.mp3"), hebrew, arabic, mixed};
+        QTest::newRow("Right in Hebrew") << preview << Position{1, 8} << "Right Right 'Z";
+        QTest::newRow("Left in Hebrew") << preview << Position{1, 8} << "Left Left 'Z";
+        QTest::newRow("Right in Arabic") << preview << Position{2, 12} << "Right 'Z";
+        QTest::newRow("Left in Arabic") << preview << Position{2, 12} << "Left 'Z";
+        QTest::newRow("Right from a right-to-left line's start")
+            << preview << Position{1, 0} << "Right 'Z";
+        QTest::newRow("Left from a right-to-left line's end")
+            << preview << Position{1, 18} << "Left 'Z";
+        QTest::newRow("Ctrl+Right in Hebrew") << preview << Position{1, 12} << "C-Right C-Right 'Z";
+        QTest::newRow("Ctrl+Left in Arabic") << preview << Position{2, 3} << "C-Left C-Left 'Z";
+        QTest::newRow("Shift+Right in Hebrew")
+            << preview << Position{1, 9} << "S-Right S-Right C-x";
+        QTest::newRow("Shift+Ctrl+Left in Arabic") << preview << Position{2, 5} << "S-C-Left C-x";
+        QTest::newRow("Right drops a selection in Hebrew")
+            << preview << Position{1, 6} << "S-Left S-Left Right 'Z";
+        QTest::newRow("Left drops a selection in Hebrew")
+            << preview << Position{1, 6} << "S-Left S-Left Left 'Z";
+        QTest::newRow("Right in a Latin line with Hebrew")
+            << preview << Position{3, 10} << "Right Right 'Z";
+        QTest::newRow("Left into a right-to-left line from below")
+            << preview << Position{3, 0} << "Left Left 'Z";
+        QTest::newRow("Up on the first line where directions meet")
+            << QStringList{hebrew, "abc"} << Position{0, 15} << "Up 'Z";
+        QTest::newRow("Down on the last line where directions meet")
+            << QStringList{"abc", hebrew} << Position{1, 0} << "Down 'Z";
+        QTest::newRow("Page Up on the first line where directions meet")
+            << QStringList{hebrew, "abc"} << Position{0, 15} << "PgUp 'Z";
+        QTest::newRow("Page Down on the last line where directions meet")
+            << QStringList{"abc", mixed} << Position{1, 12} << "PgDown 'Z";
+        QTest::newRow("Shift+Page Up on the first line")
+            << QStringList{hebrew, "abc"} << Position{0, 15} << "S-PgUp C-x";
+        QTest::newRow("Shift+Page Down on the last line")
+            << QStringList{"abc", mixed} << Position{1, 12} << "S-PgDown C-x";
+        QTest::newRow("Down and Up through right-to-left lines")
+            << preview << Position{0, 7} << "Down Down Up 'Z";
+    }
+
+    void movesRightToLeftAsATextBox() {
+        QFETCH(QStringList, lines);
+        QFETCH(Position, start);
+        QFETCH(QString, keys);
+        CompareWithATextBox(lines, start, keys);
+    }
+
+    // Every row is as tall as the tallest line in view needs, as a text box
+    // makes that line (a line drawn with a fallback font is taller), and no
+    // taller while none is: the glyphs of one line and its selection never
+    // reach into the next, and a selection over several rows has no gap.
+    // A new preview starts again from the font's height.
+    void rowsHoldTheirGlyphs_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("taller"); // a line needs more than the font's height
+        const QString cjk = QStringLiteral(u"03 \u4E2D\u6587\u5B57\u4F53.mp3");
+        QTest::newRow("Latin") << QStringList{"01 Intro.mp3", "02 Lied.mp3", "03 Ende.mp3"}
+                               << false;
+        QTest::newRow("right to left")
+            << QStringList{QStringLiteral(u"01 - \u05E9\u05DC\u05D5\u05DD.mp3"),
+                           QStringLiteral(u"02 - \u0645\u0631\u062D\u0628\u0627.mp3")}
+            << false;
+        QTest::newRow("CJK between Latin lines")
+            << QStringList{"01 Intro.mp3", cjk, "04 Ende.mp3", cjk} << true;
+        // Not among the lines measured for the width: found as it is drawn.
+        QStringList longer;
+        for (int i = 0; i < 10; ++i)
+            longer << QStringLiteral("01 Ein langer Name eines Liedes") +
+                          QString(i, QLatin1Char('s'));
+        longer[4] = QStringLiteral(u"\u4E2D");
+        QTest::newRow("a short CJK line") << longer << true;
+    }
+
+    void rowsHoldTheirGlyphs() {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, taller);
         Memo memo;
-        ShowWithLines(memo, lines);
-        memo.SetCursorPosition(start);
         QPlainTextEdit box;
         box.setFont(memo.font());
+        box.setLineWrapMode(QPlainTextEdit::NoWrap);
         box.setPlainText(Joined(lines));
-        QTextCursor cursor = box.textCursor();
-        cursor.setPosition(OffsetIn(Joined(lines), start));
-        box.setTextCursor(cursor);
-        Act(&box, keys);
-        Act(&memo, keys);
-        QCOMPARE(memo.Text(), box.toPlainText());
-        QCOMPARE(OffsetIn(memo.Text(), memo.CursorPosition()), box.textCursor().position());
-        QCOMPARE(OffsetIn(memo.Text(), memo.AnchorPosition()), box.textCursor().anchor());
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        int needed = 0;
+        for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next()) {
+            QVERIFY(block.layout()->lineCount() == 1);
+            needed = std::max(needed, qCeil(block.layout()->lineAt(0).height()));
+        }
+        const int plain = memo.LineHeight();
+        if (taller && needed <= plain)
+            QSKIP("no font here draws these lines taller (tools/deps installs one)");
+        QCOMPARE(needed > plain, taller);
+        // Blanks at each line's left edge (the end of a line written right
+        // to left): there the selection is all that is drawn.
+        QStringList indented;
+        for (const QString& line : lines)
+            indented << (line.isRightToLeft() ? line + QStringLiteral("    ")
+                                              : QStringLiteral("    ") + line);
+        ShowWithLines(memo, indented);
+        memo.SelectAll();
+        const QImage shown = Shown(memo);
+        QVERIFY(memo.LineHeight() >= needed);
+        QVERIFY(memo.LineHeight() <= std::max(plain, needed + 1));
+        const QColor highlight = memo.palette().color(QPalette::Highlight);
+        const int bottom = 4 + int(lines.size()) * memo.LineHeight();
+        for (int y = 4; y < bottom; ++y)
+            QVERIFY2(shown.pixelColor(6, y) == highlight, qPrintable(QString::number(y)));
+        QVERIFY(shown.pixelColor(6, bottom) != highlight);
+        memo.ClearLines();
+        ShowWithLines(memo, {"01 Intro.mp3"});
+        Shown(memo);
+        QCOMPARE(memo.LineHeight(), plain);
     }
 
     void selectWithMouseAndCopyFromMenu() {
@@ -817,6 +1014,12 @@ private slots:
             << Position{0, 11} << Position{0, 11};
         QTest::newRow("a multi-line paste is one step")
             << "Down C-v" << 1 << Joined(kFour) << Position{1, 0} << Position{1, 0};
+        QTest::newRow("typing after a paste is a step of its own")
+            << "Down C-v 'xy" << 1 << "01 Eins.mp3\nA\nB02 Zwei.mp3" + rest << Position{2, 1}
+            << Position{2, 1};
+        QTest::newRow("a paste after typing is a step of its own")
+            << "Down 'xy C-v" << 1 << "01 Eins.mp3\nxy02 Zwei.mp3" + rest << Position{1, 2}
+            << Position{1, 2};
         QTest::newRow("a cut is one step")
             << "Down S-Down S-Down C-x" << 1 << Joined(kFour) << Position{1, 0} << Position{3, 0};
         QTest::newRow("more undos than steps stop at the lines")
@@ -894,7 +1097,10 @@ private slots:
                  QStringLiteral(u"\u4F60\u597D2 Zwei.mp3"));
         QCOMPARE(memo.inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
         const QRect after = memo.inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        QCOMPARE(after.top(), before.top());
+        // The second row, as tall as every row: a font that holds the
+        // characters may have made them taller.
+        QCOMPARE(after.height(), memo.LineHeight());
+        QCOMPARE(after.top() - after.height(), before.top() - before.height());
         QVERIFY(after.left() > before.left());
         QVERIFY(memo.rect().contains(after.center()));
         Press(&memo, QStringLiteral("C-z"));

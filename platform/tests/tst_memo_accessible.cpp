@@ -5,11 +5,14 @@
 // once the user edits.
 #include "platform/widgets/display.h"
 #include "platform/widgets/memo/memo.h"
+#include "accessibility.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <string>
@@ -535,6 +538,111 @@ private slots:
         QCOMPARE(face->role(), QAccessible::EditableText);
         QVERIFY(face->state().editable);
         QVERIFY(face->state().focused);
+    }
+    // Every offset's run of attributes holds its character, with the bounds
+    // and the font a text box gives (the line's characters, then its break),
+    // also once the user edits: a screen reader builds the line it speaks
+    // from the runs, and an empty one drops the character it was asked for.
+    void attributeRuns_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("read by line")
+            << QStringList{"- Intro.mp3", "Lied.mp3", "Bonus.mp3", "Memo"};
+        QTest::newRow("empty lines") << QStringList{"", "ab", "", "", "c"};
+        QTest::newRow("an empty last line") << QStringList{"ab", ""};
+        QTest::newRow("one line") << QStringList{"Lied.mp3"};
+        QTest::newRow("right to left")
+            << QStringList{QStringLiteral(u"01 - \u05E9\u05DC\u05D5\u05DD.mp3"), "02 x.mp3",
+                           QStringLiteral(u"\u0645\u0631\u062D\u0628\u0627")};
+        QTest::newRow("a pair of surrogates") << QStringList{QStringLiteral(u"\U0001F600.mp3")};
+        QTest::newRow("empty") << QStringList{};
+    }
+
+    void attributeRuns() {
+        QFETCH(QStringList, lines);
+        Memo memo;
+        std::vector<std::string> bytes;
+        for (const QString& line : lines)
+            bytes.push_back(line.toStdString());
+        ShowWithLines(memo, bytes);
+        QPlainTextEdit box;
+        box.setFont(memo.font());
+        box.setPlainText(lines.join(QLatin1Char('\n')));
+        QCOMPARE(testsupport::AttributeRunMismatches(&memo, &box), QString());
+        if (!lines.isEmpty()) {
+            int start = 0;
+            int end = 0;
+            const QString attributes = TextOf(&memo)->attributes(0, &start, &end);
+            const QColor text = memo.palette().color(QPalette::Text);
+            QVERIFY2(attributes.contains(QStringLiteral("color:rgb(%1,%2,%3);")
+                                             .arg(text.red())
+                                             .arg(text.green())
+                                             .arg(text.blue())),
+                     qPrintable(attributes));
+            QVERIFY2(attributes.contains(QLatin1String("background-color:rgb(")),
+                     qPrintable(attributes));
+        }
+        // The user's edit: a line joined to the one before and a new one.
+        QTest::keyClick(&memo, Qt::Key_Down);
+        QTest::keyClick(&memo, Qt::Key_Backspace);
+        QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&memo, Qt::Key_Return);
+        QTest::keyClicks(&memo, QStringLiteral("neu"));
+        QVERIFY(memo.IsEditing());
+        box.setPlainText(memo.Text());
+        QTextCursor caret = box.textCursor();
+        caret.setPosition(TextOf(&memo)->cursorPosition());
+        box.setTextCursor(caret);
+        QCOMPARE(testsupport::AttributeRunMismatches(&memo, &box), QString());
+    }
+    // A character's extent is where its glyphs are drawn, as a magnifier
+    // follows it: in a line written right to left, in Arabic's joined
+    // letters, for a letter with its mark and a pair of surrogates (one box
+    // for the characters the user sees as one). The boxes of a line tile it
+    // from its left to its right edge, one for each such character.
+    void extentsOfCharacters_data() {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("Hebrew") << QStringLiteral(
+            u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+        QTest::newRow("Arabic") << QStringLiteral(
+            u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+        QTest::newRow("a preview's name") << QStringLiteral(u"01 - \u05E9\u05DC\u05D5\u05DD.mp3");
+        QTest::newRow("a letter with its mark") << QStringLiteral(u"ae\u0301x");
+        QTest::newRow("a pair of surrogates") << QStringLiteral(u"a\U0001F600x");
+        QTest::newRow("Latin") << QStringLiteral("Lied.mp3");
+    }
+
+    void extentsOfCharacters() {
+        QFETCH(QString, line);
+        Memo memo;
+        ShowWithLines(memo, {"00 Intro.mp3", line.toStdString()});
+        QAccessibleTextInterface* text = TextOf(&memo);
+        const int start = 13;
+        QCOMPARE(text->text(start, start + int(line.size())), line);
+        QList<QRect> boxes; // one per character the user sees as one
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+        for (int from = 0, to = 0; from < line.size(); from = to) {
+            graphemes.setPosition(from);
+            to = int(graphemes.toNextBoundary());
+            const QRect box = text->characterRect(start + from);
+            QVERIFY2(box.width() > 1, qPrintable(QString::number(from)));
+            for (int inside = from + 1; inside < to; ++inside)
+                QCOMPARE(text->characterRect(start + inside), box);
+            boxes << box;
+        }
+        std::sort(boxes.begin(), boxes.end(),
+                  [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+        const QRect first = text->characterRect(0);
+        QCOMPARE(boxes.front().left(), first.left());
+        for (int i = 1; i < boxes.size(); ++i) {
+            QCOMPARE(boxes[i].top(), boxes[0].top());
+            QCOMPARE(boxes[i].left(), boxes[i - 1].right() + 1);
+        }
+        QVERIFY(boxes[0].top() > first.top());
+        const int width = QFontMetrics(memo.font()).horizontalAdvance(line);
+        QVERIFY2(
+            std::abs(boxes.back().right() + 1 - first.left() - width) <= 2,
+            qPrintable(
+                QStringLiteral("%1 %2").arg(boxes.back().right() + 1 - first.left()).arg(width)));
     }
 };
 

@@ -23,6 +23,8 @@ namespace {
 const char kPrintExecutablePath[] = "--print-executable-path";
 const char kPrintCommandLine[] = "--print-command-line";
 const char kReplaceSelfThenPrintPath[] = "--replace-self-then-print-executable-path";
+const char kPrintUserIniPath[] = "--print-user-ini-path";
+const char kStartFileManagerOnX[] = "--start-file-manager-on-x";
 
 // A stand-in for the file manager: it writes its argument count and
 // arguments, each ended by a NUL, and its session id, then lingers so that a
@@ -63,33 +65,13 @@ bool NoChildLeft() {
     return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
-// Sets an environment variable for one test and puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            ::setenv(name_, old_.c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
-// Runs the copy of this test program at `copy` in one of its child modes and
-// collects what it printed; false when it could not run or failed.
-bool RunCopy(const std::string& copy, const char* mode, std::string& printed) {
-    FILE* out = ::popen(("'" + copy + "' " + mode).c_str(), "r");
+// Runs the copy of this test program at `copy` in one of its child modes
+// (through `env` with `environment`, its arguments, when given) and collects
+// what it printed; false when it could not run or failed.
+bool RunCopy(const std::string& copy, const char* mode, std::string& printed,
+             const std::string& environment = {}) {
+    const std::string prefix = environment.empty() ? "" : "env " + environment + " ";
+    FILE* out = ::popen((prefix + "'" + copy + "' " + mode).c_str(), "r");
     if (out == nullptr)
         return false;
     char buffer[512];
@@ -104,7 +86,10 @@ bool RunCopy(const std::string& copy, const char* mode, std::string& printed) {
 class TestProcess : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { platform::testing::SetFileManagerCommand(""); }
+    void cleanup() {
+        platform::testing::SetFileManagerCommand("");
+        platform::testing::SetConfigHome(std::nullopt);
+    }
 
     void iniPath_data() {
         QTest::addColumn<std::string>("exe");
@@ -158,11 +143,27 @@ private slots:
         QFETCH(std::string, config);
         QFETCH(std::string, home);
         QFETCH(std::string, ini);
-        const ScopedEnv homeEnv("HOME", home);
-        const ScopedEnv configEnv("XDG_CONFIG_HOME", config);
-        if (config == "<unset>")
-            ::unsetenv("XDG_CONFIG_HOME");
-        QCOMPARE(Bytes(platform::UserIniPathFor(exe)), Bytes(ini));
+        const char* const configHome = config == "<unset>" ? nullptr : config.c_str();
+        QCOMPARE(Bytes(platform::UserIniPathFor(exe, configHome, home.c_str())), Bytes(ini));
+    }
+
+    // The same read from the environment, in a child, since writing this
+    // process's environment could crash a thread that reads it.
+    void userIniPathFromTheEnvironment_data() {
+        QTest::addColumn<std::string>("environment"); // env's arguments
+        QTest::addColumn<std::string>("ini");
+        QTest::newRow("XDG_CONFIG_HOME") << std::string("XDG_CONFIG_HOME=/cfg HOME=/home/u")
+                                         << std::string("/cfg/tst_process.ini");
+        QTest::newRow("HOME alone") << std::string("-u XDG_CONFIG_HOME HOME=/home/u")
+                                    << std::string("/home/u/.config/tst_process.ini");
+    }
+
+    void userIniPathFromTheEnvironment() {
+        QFETCH(std::string, environment);
+        QFETCH(std::string, ini);
+        std::string printed;
+        QVERIFY(RunCopy(platform::ExecutablePath(), kPrintUserIniPath, printed, environment));
+        QCOMPARE(Bytes(printed), Bytes(ini));
     }
 
     // Beside the executable where a file lies there or the folder takes one;
@@ -198,7 +199,7 @@ private slots:
             QVERIFY(testsupport::WriteNewFile(scratch / "app/tool.ini", ""));
         if (readOnlyFolder)
             QCOMPARE(::chmod((scratch / "app").c_str(), 0555), 0);
-        const ScopedEnv config("XDG_CONFIG_HOME", scratch / "cfg");
+        platform::testing::SetConfigHome(scratch / "cfg");
 
         const platform::SettingsFile file =
             platform::SettingsFileFor(exe.empty() ? exe : scratch / exe, "pairscope");
@@ -425,11 +426,14 @@ private slots:
         const testsupport::ScratchFolder scratch;
         QVERIFY(testsupport::WriteNewFile(scratch / "tidy-recorder", RecorderScript(scratch.path()),
                                           0755));
+        // A child searches its own PATH: this process's must not be written
+        // while other threads may read it.
         const char* path = std::getenv("PATH");
-        const ScopedEnv env("PATH", "/nonexistent:" + scratch.path() + ":" + (path ? path : ""));
-        platform::testing::SetFileManagerCommand("tidy-recorder");
-
-        platform::StartFileManager("/x");
+        const std::string search = "/nonexistent:" + scratch.path() + ":" + (path ? path : "");
+        std::string printed;
+        QVERIFY(RunCopy(platform::ExecutablePath(),
+                        (std::string(kStartFileManagerOnX) + " tidy-recorder").c_str(), printed,
+                        "PATH='" + search + "'"));
         QVERIFY(WaitForFile(scratch / "args"));
         QCOMPARE(Bytes(testsupport::ReadFile(scratch / "args")), QByteArray("1\0/x\0", 5));
     }
@@ -473,6 +477,18 @@ int main(int argc, char** argv) {
             return 1;
         const std::string path = platform::ExecutablePath();
         std::fwrite(path.data(), 1, path.size(), stdout);
+        return 0;
+    }
+    // The child of userIniPathFromTheEnvironment reports the user's own file.
+    if (argc == 2 && std::strcmp(argv[1], kPrintUserIniPath) == 0) {
+        const std::string path = platform::UserIniPathFor(platform::ExecutablePath());
+        std::fwrite(path.data(), 1, path.size(), stdout);
+        return 0;
+    }
+    // The child of fileManagerFoundInPath starts the file manager named.
+    if (argc == 3 && std::strcmp(argv[1], kStartFileManagerOnX) == 0) {
+        platform::testing::SetFileManagerCommand(argv[2]);
+        platform::StartFileManager("/x");
         return 0;
     }
     // The child of commandLineFromTheSystem prints what it was started with.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -429,6 +430,31 @@ void RewriteSourceInPlace() {
     ::close(fd);
     g_left = Describe(g_source);
 }
+// Waits (a moment at most) until the clock the kernel stamps change times
+// with has passed `time`, so that a change made now shows in the change time.
+void WaitPast(const struct timespec& time) {
+    for (int tries = 0; tries < 2000; ++tries) {
+        struct timespec now;
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > time.tv_sec || (now.tv_sec == time.tv_sec && now.tv_nsec > time.tv_nsec))
+            return;
+        ::usleep(1000);
+    }
+}
+// A tag editor set to keep file times: the same number of bytes rewritten,
+// then the modification time put back; only the change time tells.
+void RewriteSourceKeepingTimes() {
+    const int fd = ::open(g_source.c_str(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    struct stat was;
+    QCOMPARE(::fstat(fd, &was), 0);
+    WaitPast(was.st_ctim);
+    QCOMPARE(::pwrite(fd, "X", 1, 0), ssize_t(1));
+    const struct timespec times[2] = {was.st_atim, was.st_mtim};
+    QCOMPARE(::futimens(fd, times), 0);
+    ::close(fd);
+    g_left = Describe(g_source);
+}
 // An editor's atomic save: a new file under a temporary name, renamed over.
 void SaveOverSource() {
     QVERIFY(testsupport::WriteNewFile(g_source + "~", "saved by the editor"));
@@ -448,11 +474,11 @@ void Die() {
     ::raise(SIGKILL);
 }
 
-enum Doing { Appends, RewritesInPlace, SavesOver, ReplacesLink, TakesTarget };
+enum Doing { Appends, RewritesInPlace, SavesOver, ReplacesLink, TakesTarget, RewritesKeepingTimes };
 // What another process does to a file system's placeholder.
-enum { WritesInto, Swaps };
-void (*const kActs[])() = {AppendToSource, RewriteSourceInPlace, SaveOverSource, ReplaceSourceLink,
-                           TakeTarget};
+enum { WritesInto, Swaps, EmptiesKeepingTime };
+void (*const kActs[])() = {AppendToSource,    RewriteSourceInPlace, SaveOverSource,
+                           ReplaceSourceLink, TakeTarget,           RewriteSourceKeepingTimes};
 
 // Bytes at the start and in the middle of a 16 MiB file; the rest is holes.
 constexpr off_t kSparseSize = 16 << 20;
@@ -905,6 +931,8 @@ private slots:
             row("source saved over during the copy", BigFile, Write, 2, SavesOver, EBUSY);
             row("source rewritten in place before the copy's sync", File, Fsync, 1, RewritesInPlace,
                 EBUSY);
+            row("source rewritten in place, its times put back, before the copy's sync", File,
+                Fsync, 1, RewritesKeepingTimes, EBUSY);
             row("source saved over before its removal", File, Fsync, 2, SavesOver, EBUSY);
             // The server would follow the link's text into the mount that
             // waits for it, on this one machine.
@@ -1003,6 +1031,8 @@ private slots:
         QTest::addColumn<std::string>("left"); // at the target afterwards
         QTest::newRow("written into (O_TRUNC)") << int(WritesInto) << std::string("their data");
         QTest::newRow("swapped for their own file") << int(Swaps) << std::string("their file");
+        QTest::newRow("opened as theirs (O_TRUNC), its time put back")
+            << int(EmptiesKeepingTime) << std::string();
     }
 
     void placeholderTakenDuringTheWindow() {
@@ -1021,6 +1051,17 @@ private slots:
                 const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                 QVERIFY(fd >= 0);
                 QCOMPARE(::write(fd, "their file", 10), ssize_t(10));
+                ::close(fd);
+                return;
+            }
+            if (s_doing == EmptiesKeepingTime) {
+                struct stat was;
+                QCOMPARE(::fstatat(dir, name, &was, AT_SYMLINK_NOFOLLOW), 0);
+                WaitPast(was.st_ctim);
+                const int fd = ::openat(dir, name, O_WRONLY | O_TRUNC | O_CLOEXEC);
+                QVERIFY(fd >= 0);
+                const struct timespec times[2] = {was.st_atim, was.st_mtim};
+                QCOMPARE(::futimens(fd, times), 0);
                 ::close(fd);
                 return;
             }

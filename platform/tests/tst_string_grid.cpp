@@ -7,25 +7,15 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPaintEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleFactory>
-#include <QStyledItemDelegate>
 #include <QTest>
 #include <QWheelEvent>
 
-#include <array>
 #include <functional>
-#include <memory>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-using platform::CellText;
 using platform::StringGrid;
 using testsupport::Bytes;
 using namespace std::string_view_literals;
@@ -603,192 +593,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(platform::Error, grid.SetCurrentCell(2, 0));
     }
 
-    // The grid's texts against a plain table of strings, through thousands
-    // of steps: writes that grow, shrink, keep or empty a cell (in place or
-    // anew), texts taken from a cell itself or another one, edits that shorten
-    // or lengthen, column edits, row counts that cut rows off (giving the
-    // store back) and bring them back, cells written ahead, texts bigger than
-    // any block, bytes of every value. Every cell must read back its bytes.
-    void textsAgainstAPlainTable() {
-        using Table = std::vector<std::array<std::string, 2>>;
-        StringGrid grid;
-        Table plain; // the rows stored, also past the row count
-        int rows = 1;
-        std::mt19937 random(22);
-        const auto pick = [&](int n) {
-            return static_cast<int>(random() % static_cast<unsigned>(n));
-        };
-        const auto text = [&] {
-            // A few texts bigger than the largest block.
-            std::string t(pick(200) == 0 ? (std::size_t{3} << 20) + 7 : std::size_t(pick(40)),
-                          '\0');
-            for (char& b : t)
-                b = static_cast<char>(pick(256));
-            return t;
-        };
-        const auto plainCell = [&](int c, int r) -> std::string& {
-            static std::string none;
-            none.clear();
-            return r < static_cast<int>(plain.size()) ? plain[r][c] : none;
-        };
-        const auto write = [&](int c, int r, const std::string& t) {
-            if (r >= static_cast<int>(plain.size())) {
-                if (t.empty())
-                    return;
-                plain.resize(r + 1);
-            }
-            plain[r][c] = t;
-        };
-        // What an edit does to a text, for the grid's cell and the plain one.
-        const auto editOf = [&](int kind, std::string& expected) {
-            const std::string longer = text() + "+";
-            const std::size_t keep = expected.size() / 2;
-            const std::string was = expected;
-            switch (kind) {
-            case 0:
-                expected.resize(keep);
-                break;
-            case 1:
-                expected += longer;
-                break;
-            case 2:
-                expected = expected.substr(keep);
-                break;
-            case 3:
-                expected = was + longer;
-                expected.resize(was.size() / 3);
-                break;
-            default:
-                break;
-            }
-            return [=](CellText& cell) {
-                if (cell.Bytes() != was)
-                    return false; // shows as a mismatch below
-                switch (kind) {
-                case 0:
-                    cell.Shorten(keep);
-                    return true;
-                case 1:
-                    cell.Assign(std::string(cell.Bytes()) + longer);
-                    return true;
-                case 2:
-                    cell.Assign(cell.Bytes().substr(keep));
-                    return true;
-                case 3: // outgrows its place, then shrinks again in the buffer
-                    cell.Assign(std::string(cell.Bytes()) + longer);
-                    cell.Assign(cell.Bytes().substr(0, was.size() / 3));
-                    return true;
-                default:
-                    return false;
-                }
-            };
-        };
-
-        for (int step = 0; step < 4000; ++step) {
-            const int c = pick(2);
-            const int r = pick(rows + 3);
-            switch (pick(11)) {
-            case 0:
-            case 1:
-            case 2: { // any text, also past the rows
-                const std::string t = text();
-                grid.SetCell(c, r, t);
-                write(c, r, t);
-                break;
-            }
-            case 9: { // a whole row, which grows the rows to hold it
-                const std::string left = pick(4) == 0 ? std::string() : text();
-                const std::string right = pick(4) == 0 ? std::string() : text();
-                // Now and then the row right after the last one stored.
-                const int row = pick(3) == 0 ? static_cast<int>(plain.size()) : r;
-                grid.SetRow(row, left, right);
-                write(0, row, left);
-                write(1, row, right);
-                rows = std::max(rows, row + 1);
-                break;
-            }
-            case 3: { // a part of a cell's text, of this cell or another
-                const std::string_view source = grid.Cell(pick(2), pick(rows));
-                const std::string_view part =
-                    source.substr(std::min<std::size_t>(pick(3), source.size()));
-                const std::string t(part);
-                grid.SetCell(c, r, part);
-                write(c, r, t);
-                break;
-            }
-            case 4:
-            case 5: { // an edit where the text lies
-                const int kind = pick(5);
-                std::string expected = plainCell(c, r);
-                const auto edit = editOf(kind, expected);
-                grid.EditCell(c, r, edit);
-                if (kind != 4)
-                    write(c, r, expected);
-                break;
-            }
-            case 6: { // a column edit: every shown row, those never written too;
-                      // every third text grows (now and then past any block,
-                      // so that the store takes new blocks while the edit
-                      // runs), other texts in even rows lose their last byte
-                std::vector<std::string> added(static_cast<std::size_t>(rows));
-                for (int row = 1; row < rows; row += 3)
-                    added[row] = text() + "+";
-                int seen = 0;
-                bool sawOther = false;
-                grid.EditColumn(c, [&](CellText& cell) {
-                    const int row = seen++;
-                    sawOther = sawOther || cell.Bytes() != plainCell(c, row);
-                    if (row % 3 == 1) {
-                        cell.Assign(std::string(cell.Bytes()) + added[row]);
-                        return true;
-                    }
-                    const bool cut = !cell.Bytes().empty() && row % 2 == 0;
-                    if (cut)
-                        cell.Shorten(cell.Bytes().size() - 1);
-                    return cut;
-                });
-                QCOMPARE(seen, rows);
-                QVERIFY(!sawOther);
-                for (int row = 0; row < rows; ++row) {
-                    if (row % 3 == 1) {
-                        write(c, row, plainCell(c, row) + added[row]);
-                    } else if (row % 2 == 0) {
-                        std::string& t = plainCell(c, row);
-                        if (!t.empty())
-                            t.pop_back();
-                    }
-                }
-                break;
-            }
-            case 7:
-            case 8: { // fewer rows (now and then one), or more
-                const int was = rows;
-                rows = pick(4) == 0 ? 1 : std::max(1, rows + pick(9) - 5);
-                grid.SetRowCount(rows);
-                // Only a shrink cuts off, cells written ahead included.
-                if (rows < was && plain.size() > static_cast<std::size_t>(rows))
-                    plain.resize(rows);
-                break;
-            }
-            case 10:
-                rows += pick(20);
-                grid.SetRowCount(rows);
-                break;
-            }
-            QCOMPARE(grid.RowCount(), rows);
-            for (int row = 0; row < rows + 3; ++row) {
-                for (int col = 0; col < 2; ++col) {
-                    if (grid.Cell(col, row) != plainCell(col, row))
-                        QFAIL(qPrintable(
-                            QStringLiteral("step %1: cell %2,%3").arg(step).arg(col).arg(row)));
-                }
-            }
-        }
-    }
-
-    // A view of a cell's text stays valid while other cells change, also
-    // when their texts need new blocks; the cell itself rewritten, it reads
-    // the new text.
+    // A view of a cell's text stays valid while other cells change and
+    // thousands of rows are added, short texts held inside their cell
+    // included; the cell itself rewritten, it reads the new text.
     void viewsOutliveChangesToOtherCells() {
         StringGrid grid;
         grid.SetRowCount(3);
@@ -802,12 +609,10 @@ private slots:
             grid.SetCell(1, r + 2, "a longer text than before in row " + std::to_string(r));
         }
         grid.SetCell(0, 1, big);
-        grid.EditColumn(1, [](CellText& cell) {
-            if (cell.Bytes() == "kept too")
-                return false;
-            cell.Assign(std::string(cell.Bytes()) + " and longer");
-            return true;
-        });
+        for (int r = 0; r < grid.RowCount(); ++r) {
+            if (grid.Cell(1, r) != "kept too")
+                grid.SetCell(1, r, std::string(grid.Cell(1, r)) + " and longer");
+        }
         grid.SetRowCount(5000);
         QCOMPARE(Bytes(left), Bytes("kept \xFF\x00 bytes"sv));
         QCOMPARE(Bytes(right), Bytes("kept too"));
@@ -853,51 +658,6 @@ private slots:
         QCOMPARE(grid.model()->data(grid.model()->index(0, 1)).toString(), shown);
     }
 
-    // The grid paints its cells in a shorter way than the standard delegate;
-    // the picture must be the standard delegate's to the pixel: a selected
-    // range, the current cell with and without the focus frame, a text too
-    // long for its cell, bytes that are not UTF-8, right-to-left letters, an
-    // empty cell.
-    void paintsAsTheStandardDelegate_data() {
-        QTest::addColumn<bool>("focused");
-        QTest::newRow("the grid has the focus") << true;
-        QTest::newRow("the focus is elsewhere") << false;
-    }
-
-    void paintsAsTheStandardDelegate() {
-        QFETCH(bool, focused);
-        // The style the shorter way serves (under any other it is not taken),
-        // whatever the test runs under.
-        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-        QVERIFY(fusion);
-        QStyledItemDelegate standard;
-        Window w(12);
-        QVERIFY(QTest::qWaitForWindowActive(&w.top));
-        StringGrid* g = w.grid;
-        g->setStyle(fusion.get());
-        g->SetColWidth(0, 110);
-        g->SetCell(0, 1, "A left text far too long for a cell of this width.mp3");
-        g->SetCell(1, 2, "Caf\xE9 \xFF latin-1");
-        g->SetCell(0, 3, "");
-        g->SetCell(1, 3, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D - Caf\xC3\xA9");
-        g->SetCell(0, 4, "gjpqy \xC3\x84\xC3\x96 Tab\there");
-        g->setFocus();
-        g->SetCurrentCell(1, 2);
-        for (int i = 0; i < 3; ++i)
-            QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
-        QTest::keyClick(g, Qt::Key_Left, Qt::ShiftModifier);
-        if (!focused)
-            w.other->setFocus();
-        QApplication::processEvents();
-        QCOMPARE(g->hasFocus(), focused);
-        QCOMPARE(Range(g), QRect(0, 2, 2, 4));
-
-        const QImage ours = g->grab().toImage();
-        g->setItemDelegate(&standard);
-        const QImage theirs = g->grab().toImage();
-        QCOMPARE(ours, theirs);
-    }
-
     void layout() {
         StringGrid grid;
         grid.SetRowCount(3);
@@ -937,75 +697,6 @@ private slots:
         QVERIFY(CurrentCellFullyVisible(g));
     }
 
-    // SetRow is its two cells and the row count grown to hold them: the same
-    // grid afterwards, batched or not, for rows appended, rewritten, empty
-    // and written ahead.
-    void setRowIsTwoCellsAndACount_data() {
-        QTest::addColumn<bool>("batched");
-        QTest::newRow("step by step") << false;
-        QTest::newRow("batched") << true;
-    }
-
-    void setRowIsTwoCellsAndACount() {
-        QFETCH(bool, batched);
-        using SetRow = std::function<void(StringGrid&, int, std::string, std::string)>;
-        const auto steps = [](StringGrid& g, const SetRow& set) {
-            g.SetRowCount(0);
-            for (int r = 0; r < 6; ++r)
-                set(g, r, "left " + std::to_string(r), r == 2 ? "" : "right " + std::to_string(r));
-            set(g, 1, "shorter", "a longer text than before");
-            set(g, 9, "", "");
-            set(g, 12, "ahead", "");
-            g.SetRowCount(8);
-            set(g, 8, "", "after a shrink");
-            set(g, 3, "", "");
-            g.SetRowCount(14);
-            set(g, 9, "shown", "before it was written");
-        };
-        StringGrid byRow, byCell;
-        for (StringGrid* g : {&byRow, &byCell})
-            Fill(*g, 4, QPoint(1, 3));
-        // The view hears of the same changes.
-        const auto told = [](StringGrid& g) {
-            auto changes = std::make_shared<QStringList>();
-            QObject::connect(g.model(), &QAbstractItemModel::dataChanged, &g,
-                             [changes](const QModelIndex& from, const QModelIndex& to) {
-                                 *changes << QStringLiteral("%1,%2-%3,%4")
-                                                 .arg(from.column())
-                                                 .arg(from.row())
-                                                 .arg(to.column())
-                                                 .arg(to.row());
-                             });
-            return changes;
-        };
-        const auto toldByRow = told(byRow);
-        const auto toldByCell = told(byCell);
-        const auto run = [&](StringGrid& g, const SetRow& set) {
-            if (!batched) {
-                steps(g, set);
-                return;
-            }
-            const StringGrid::Batch batch(g);
-            steps(g, set);
-        };
-        run(byRow, [](StringGrid& g, int r, std::string left, std::string right) {
-            g.SetRow(r, left, right);
-        });
-        run(byCell, [](StringGrid& g, int r, std::string left, std::string right) {
-            g.SetCell(0, r, left);
-            g.SetCell(1, r, right);
-            if (g.RowCount() < r + 1)
-                g.SetRowCount(r + 1);
-        });
-        QCOMPARE(State(byRow), State(byCell));
-        QCOMPARE(*toldByRow, *toldByCell);
-        for (int r = 0; r < 14; ++r) {
-            for (int c = 0; c < 2; ++c)
-                QCOMPARE(byRow.Cell(c, r), byCell.Cell(c, r));
-        }
-        QVERIFY_THROWS_EXCEPTION(platform::Error, byRow.SetRow(-1, "a", "b"));
-    }
-
     // A batch changes when the view hears of the steps, never what they do.
     void batchLooksLikeSteps_data() {
         QTest::addColumn<int>("rows");
@@ -1024,10 +715,14 @@ private slots:
         QTest::newRow("start over, then row after row")
             << 5 << QPoint(1, 4) << Steps([](StringGrid& g) {
                    g.SetRowCount(0);
-                   for (int r = 0; r < 8; ++r)
-                       g.SetRow(r, "left " + std::to_string(r), r == 3 ? "" : "right");
-                   g.SetRow(2, "again", "");
-                   g.SetRow(11, "", "ahead");
+                   for (int r = 0; r < 8; ++r) {
+                       g.SetCell(0, r, "left " + std::to_string(r));
+                       g.SetCell(1, r, r == 3 ? "" : "right");
+                       g.SetRowCount(r + 1);
+                   }
+                   g.SetCell(0, 2, "again");
+                   g.SetCell(1, 2, "");
+                   g.SetCell(1, 11, "ahead");
                });
         QTest::newRow("rewrite some cells of a column")
             << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {
@@ -1035,25 +730,35 @@ private slots:
                        g.SetCell(0, r, std::string(g.Cell(0, r)) + " cut");
                    g.SetCell(0, 1, "");
                });
-        QTest::newRow("cut cells where they are stored")
+        QTest::newRow("cut cells, each to a part of its own text")
             << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {
                    for (int r = 0; r < g.RowCount(); ++r)
-                       g.EditCell(0, r, [](CellText& text) {
-                           text.Assign(text.Bytes().substr(1));
-                           return true;
-                       });
-                   g.EditCell(1, 3, [](CellText&) { return false; });
+                       g.SetCell(0, r, g.Cell(0, r).substr(1));
+                   g.SetCell(1, 3, g.Cell(1, 3));
                });
-        QTest::newRow("cut a whole column where it is stored")
+        QTest::newRow("cut a whole column, rows never written included")
             << 6 << QPoint(0, 2) << Steps([](StringGrid& g) {
                    g.SetRowCount(8); // rows 6 and 7 never written
                    g.SetCell(0, 9, "ahead, not shown");
-                   g.EditColumn(0, [](CellText& text) {
-                       if (text.Bytes().empty() || text.Bytes()[0] == 'a')
-                           return false;
-                       text.Assign(text.Bytes().substr(1));
-                       return true;
-                   });
+                   for (int r = 0; r < g.RowCount(); ++r) {
+                       const std::string_view text = g.Cell(0, r);
+                       if (!text.empty() && text[0] != 'a')
+                           g.SetCell(0, r, text.substr(1));
+                   }
+               });
+        QTest::newRow("rows rewritten, emptied, written ahead and after a shrink")
+            << 4 << QPoint(1, 3) << Steps([](StringGrid& g) {
+                   g.SetCell(0, 1, "shorter");
+                   g.SetCell(1, 1, "a longer text than before");
+                   g.SetCell(1, 2, "");
+                   g.SetCell(0, 12, "ahead");
+                   g.SetRowCount(8);
+                   g.SetCell(1, 8, "after a shrink");
+                   g.SetCell(0, 3, "");
+                   g.SetCell(1, 3, "");
+                   g.SetRowCount(14);
+                   g.SetCell(0, 9, "shown");
+                   g.SetCell(1, 9, "before it was written");
                });
         QTest::newRow("grow, then shrink below the rows shown")
             << 4 << QPoint(0, 3) << Steps([](StringGrid& g) {
@@ -1069,6 +774,20 @@ private slots:
                    g.SetCell(0, 9, "gone");
                    g.SetRowCount(5);
                    g.SetCell(0, 4, "kept");
+               });
+        QTest::newRow("grow, cut the new rows, grow again")
+            << 2 << QPoint(1, 1) << Steps([](StringGrid& g) {
+                   g.SetRowCount(10);
+                   g.SetCell(0, 9, "gone");
+                   g.SetCell(1, 6, "gone too");
+                   g.SetRowCount(5);
+                   g.SetRowCount(10);
+               });
+        QTest::newRow("a changed row cut off")
+            << 6 << QPoint(0, 1) << Steps([](StringGrid& g) {
+                   g.SetCell(1, 1, "kept");
+                   g.SetCell(0, 4, "cut off");
+                   g.SetRowCount(3);
                });
         QTest::newRow("current cell into a new row")
             << 2 << QPoint(0, 0) << Steps([](StringGrid& g) {
@@ -1134,107 +853,6 @@ private slots:
         }
     }
 
-    // EditCell is SetCell without the copies: the same grid afterwards, and
-    // the same notices to the view.
-    void editCellLikeSetCell_data() {
-        QTest::addColumn<Steps>("edit");
-        QTest::addColumn<Steps>("set");
-        QTest::addColumn<int>("notices");
-
-        const auto setTo = [](std::string text) {
-            return [text](CellText& cell) {
-                cell.Assign(text);
-                return true;
-            };
-        };
-        QTest::newRow("a shown cell changes") << Steps([](StringGrid& g) {
-            g.EditCell(0, 1, [](CellText& cell) {
-                cell.Assign(std::string(cell.Bytes()) + " cut");
-                return true;
-            });
-        }) << Steps([](StringGrid& g) { g.SetCell(0, 1, "a1 cut"); })
-                                              << 1;
-        QTest::newRow("the edit reports no change")
-            << Steps([](StringGrid& g) { g.EditCell(1, 2, [](CellText&) { return false; }); })
-            << Steps([](StringGrid&) {}) << 0;
-        QTest::newRow("a shown cell never written")
-            << Steps([=](StringGrid& g) { g.EditCell(1, 4, setTo("new")); })
-            << Steps([](StringGrid& g) { g.SetCell(1, 4, "new"); }) << 1;
-        QTest::newRow("a cell never written stays empty")
-            << Steps([=](StringGrid& g) { g.EditCell(0, 5, setTo("")); })
-            << Steps([](StringGrid& g) { g.SetCell(0, 5, ""); }) << 0;
-        // Every shown row, those never written included; once told.
-        const auto plusButB2 = [](CellText& cell) {
-            if (cell.Bytes() == "b2")
-                return false;
-            cell.Assign(std::string(cell.Bytes()) + "+");
-            return true;
-        };
-        QTest::newRow("a whole column")
-            << Steps([=](StringGrid& g) { g.EditColumn(1, plusButB2); })
-            << Steps([](StringGrid& g) {
-                   for (int r : {0, 1, 3, 4, 5})
-                       g.SetCell(1, r, std::string(g.Cell(1, r)) + "+");
-               })
-            << 1;
-        QTest::newRow("a whole column, not a cell past the rows")
-            << Steps([=](StringGrid& g) {
-                   g.SetCell(1, 7, "ahead");
-                   g.EditColumn(1, plusButB2);
-                   g.SetRowCount(8);
-               })
-            << Steps([](StringGrid& g) {
-                   for (int r : {0, 1, 3, 4, 5})
-                       g.SetCell(1, r, std::string(g.Cell(1, r)) + "+");
-                   g.SetCell(1, 7, "ahead");
-                   g.SetRowCount(8);
-               })
-            << 1;
-        QTest::newRow("a cell past the rows, reached later") << Steps([=](StringGrid& g) {
-            g.EditCell(0, 8, setTo("ahead"));
-            g.SetRowCount(9);
-        }) << Steps([](StringGrid& g) {
-            g.SetCell(0, 8, "ahead");
-            g.SetRowCount(9);
-        }) << 0;
-    }
-
-    void editCellLikeSetCell() {
-        QFETCH(Steps, edit);
-        QFETCH(Steps, set);
-        QFETCH(int, notices);
-
-        // Rows 4 and 5 are shown but were never written.
-        StringGrid edited, written;
-        for (StringGrid* g : {&edited, &written}) {
-            g->SetRowCount(6);
-            for (int r = 0; r < 4; ++r) {
-                g->SetCell(0, r, "a" + std::to_string(r));
-                g->SetCell(1, r, "b" + std::to_string(r));
-            }
-        }
-        QSignalSpy changed(edited.model(), &QAbstractItemModel::dataChanged);
-        edit(edited);
-        set(written);
-        QCOMPARE(State(edited), State(written));
-        QCOMPARE(changed.count(), notices);
-    }
-
-    void editCellRefusesCellsOutsideTheColumns() {
-        StringGrid grid;
-        int calls = 0;
-        const auto edit = [&](CellText&) {
-            ++calls;
-            return true;
-        };
-        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditCell(2, 0, edit));
-        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditCell(-1, 0, edit));
-        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditCell(0, -1, edit));
-        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditColumn(2, edit));
-        QVERIFY_THROWS_EXCEPTION(platform::Error, grid.EditColumn(-1, edit));
-        QCOMPARE(calls, 0);
-    }
-
     // The point of a batch: one notice for the rows and one for the cells,
     // given when the outermost batch ends.
     void batchTellsTheViewOnce() {
@@ -1286,115 +904,6 @@ private slots:
         QCOMPARE(grid.model()->data(grid.model()->index(3, 0)).toString(), QStringLiteral("last"));
     }
 
-    // An edit that throws part way keeps what the rows before it changed,
-    // and the view hears of those rows, once.
-    void columnEditThatThrows() {
-        StringGrid grid;
-        Fill(grid, 6, QPoint(0, 0));
-        QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
-        int calls = 0;
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, grid.EditColumn(0, [&](CellText& cell) {
-            if (++calls == 4)
-                throw std::runtime_error("stop");
-            cell.Shorten(1);
-            return true;
-        }));
-        QCOMPARE(calls, 4);
-        for (int r = 0; r < 6; ++r)
-            QCOMPARE(grid.Cell(0, r), r < 3 ? std::string("a") : "a" + std::to_string(r));
-        QCOMPARE(changed.count(), 1);
-        const auto first = changed[0][0].value<QModelIndex>();
-        const auto last = changed[0][1].value<QModelIndex>();
-        QCOMPARE(QRect(QPoint(first.column(), first.row()), QPoint(last.column(), last.row())),
-                 QRect(0, 0, 1, 3));
-        // Not left inside a batch: the next change is told at once.
-        grid.SetCell(1, 5, "now");
-        QCOMPARE(changed.count(), 2);
-    }
-
-    // A batch tells the view of the cells it changed and of no others, so
-    // that the view repaints no more than those; and what is on the screen
-    // afterwards is what a full repaint shows.
-    void repaintsTheChangedCells_data() {
-        QTest::addColumn<Steps>("steps");
-        QTest::addColumn<QRect>("told"); // x: columns, y: rows
-
-        QTest::newRow("a column edit, left") << Steps([](StringGrid& g) {
-            g.EditColumn(0, [](CellText& cell) {
-                cell.Shorten(cell.Bytes().size() - 1);
-                return true;
-            });
-        }) << QRect(0, 0, 1, 12);
-        QTest::newRow("a column edit, right, some rows") << Steps([](StringGrid& g) {
-            g.EditColumn(1, [](CellText& cell) {
-                if (cell.Bytes() != "r3c1" && cell.Bytes() != "r7c1")
-                    return false;
-                cell.Assign("a longer text than before");
-                return true;
-            });
-        }) << QRect(1, 3, 1, 5);
-        QTest::newRow("cells of both columns in a batch, right first") << Steps([](StringGrid& g) {
-            const StringGrid::Batch batch(g);
-            g.SetCell(1, 2, "right");
-            g.SetCell(0, 5, "left");
-        }) << QRect(0, 2, 2, 4);
-        QTest::newRow("cells of both columns in a batch, left first") << Steps([](StringGrid& g) {
-            const StringGrid::Batch batch(g);
-            g.SetCell(0, 5, "left");
-            g.SetCell(1, 2, "right");
-        }) << QRect(0, 2, 2, 4);
-    }
-
-    void repaintsTheChangedCells() {
-        QFETCH(Steps, steps);
-        QFETCH(QRect, told);
-        Window w(12);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.top));
-        StringGrid* g = w.grid;
-        // Cells in and out of a selected range, one of them current.
-        g->setFocus();
-        g->SetCurrentCell(0, 2);
-        for (int i = 0; i < 4; ++i)
-            QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
-        QTest::keyClick(g, Qt::Key_Right, Qt::ShiftModifier);
-        QApplication::processEvents();
-
-        struct PaintedRegion : QObject {
-            QRegion region;
-            bool eventFilter(QObject*, QEvent* event) override {
-                if (event->type() == QEvent::Paint)
-                    region += static_cast<QPaintEvent*>(event)->region();
-                return false;
-            }
-        } painted;
-        g->viewport()->installEventFilter(&painted);
-        QSignalSpy changed(g->model(), &QAbstractItemModel::dataChanged);
-        steps(*g);
-        QApplication::processEvents();
-        g->viewport()->removeEventFilter(&painted);
-
-        QCOMPARE(changed.count(), 1);
-        const auto first = changed[0][0].value<QModelIndex>();
-        const auto last = changed[0][1].value<QModelIndex>();
-        QCOMPARE(QRect(QPoint(first.column(), first.row()), QPoint(last.column(), last.row())),
-                 told);
-        // No cell outside the changed ones was painted again.
-        const QRect changedArea = g->visualRect(first).united(g->visualRect(last));
-        QVERIFY(!painted.region.isEmpty());
-        QVERIFY(changedArea.contains(painted.region.boundingRect()));
-
-        // The screen holds the grid's last paint; a fresh paint of the whole
-        // grid must give the same picture.
-        const QRect area(g->viewport()->mapTo(&w.top, QPoint(0, 0)), g->viewport()->size());
-        const QImage shown = w.top.screen()
-                                 ->grabWindow(w.top.winId(), area.x(), area.y(), area.width(),
-                                              area.height())
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_RGB32);
-        const QImage fresh = g->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown.size(), fresh.size());
-        QCOMPARE(shown, fresh);
-    }
 };
 
 QTEST_MAIN(TestStringGrid)

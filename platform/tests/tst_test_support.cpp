@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "end_to_end.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -131,6 +133,35 @@ private slots:
                  output.constData());
         QVERIFY2(output.contains(shows.toUtf8()), output.constData());
         qInfo("ended after %lld ms", static_cast<long long>(clock.elapsed()));
+    }
+
+    // A wait ends as soon as its condition holds, with the events flowing
+    // meanwhile, and a wait that fails ends at its timeout, not at a multiple
+    // of it, so that a broken program fails a test within the time it waits.
+    void waitUntilEndsAtItsTimeout_data() {
+        QTest::addColumn<int>("holdsAfterMs"); // -1: never
+        QTest::addColumn<bool>("held");
+        QTest::newRow("holds at once") << 0 << true;
+        QTest::newRow("holds after a while") << 300 << true;
+        QTest::newRow("never holds") << -1 << false;
+    }
+
+    void waitUntilEndsAtItsTimeout() {
+        QFETCH(int, holdsAfterMs);
+        QFETCH(bool, held);
+        constexpr int kTimeoutMs = 1000;
+        bool holds = holdsAfterMs == 0;
+        if (holdsAfterMs > 0)
+            QTimer::singleShot(holdsAfterMs, [&] { holds = true; });
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(testsupport::WaitUntil([&] { return holds; }, kTimeoutMs), held);
+        const qint64 took = timer.elapsed();
+        if (held)
+            QVERIFY2(took < kTimeoutMs, qPrintable(QString::number(took)));
+        else
+            QVERIFY2(took >= kTimeoutMs && took < 2 * kTimeoutMs,
+                     qPrintable(QString::number(took)));
     }
 
     void scratchFolderHoldsAnyName() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/form.h"
 
+#include "platform/widgets/accessible_roles.h"
+
 #include <QEvent>
 #include <QFont>
 #include <QLabel>
@@ -120,6 +122,7 @@ bool LoadQtGermanTexts(QApplication& app) {
 void PrepareApplication(QApplication& app) {
     ApplyFormFont(app);
     LoadQtGermanTexts(app);
+    InstallAccessibleRoles();
 }
 
 void PrepareForm(QWidget* form, int left, int top) {

@@ -39,7 +39,8 @@ void SetOuterSize(QWidget* window, int width, int height);
 bool LoadQtGermanTexts(QApplication& app);
 
 /// What every program's start does to the application before the first
-/// window: the form font and Qt's German texts.
+/// window: the form font, Qt's German texts and the roles a screen reader
+/// needs (InstallAccessibleRoles).
 void PrepareApplication(QApplication& app);
 
 /// The common start: initialise the toolkit, create the main window, run the

@@ -169,4 +169,55 @@ QString ScaledFormFaults(QWidget* form, qreal ratio) {
     return faults + ClippedCaptions(form) + BlurredPictures(form);
 }
 
+namespace {
+
+QHash<QString, QString> AttributeMap(const QString& attributes) {
+    QHash<QString, QString> map;
+    for (const QString& pair : attributes.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = pair.indexOf(QLatin1Char(':'));
+        map.insert(pair.left(colon), pair.mid(colon + 1));
+    }
+    return map;
+}
+
+} // namespace
+
+QString AttributeRunMismatches(QWidget* box, QWidget* reference) {
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(box)->textInterface();
+    QAccessibleTextInterface* ref =
+        QAccessible::queryAccessibleInterface(reference)->textInterface();
+    if (text == nullptr || ref == nullptr)
+        return QStringLiteral("no text interface");
+    QStringList faults;
+    const int count = text->characterCount();
+    if (count != ref->characterCount())
+        faults
+            << QStringLiteral("%1 characters, reference %2").arg(count).arg(ref->characterCount());
+    for (int offset = -2; offset <= count + 1; ++offset) {
+        int start = 0;
+        int end = 0;
+        int refStart = 0;
+        int refEnd = 0;
+        const QHash<QString, QString> got = AttributeMap(text->attributes(offset, &start, &end));
+        const QHash<QString, QString> want =
+            AttributeMap(ref->attributes(offset, &refStart, &refEnd));
+        QString fault;
+        if (start != refStart || end != refEnd)
+            fault = QStringLiteral("run %1-%2, reference %3-%4")
+                        .arg(start)
+                        .arg(end)
+                        .arg(refStart)
+                        .arg(refEnd);
+        else if (offset >= 0 && offset < count && !(start <= offset && offset < end))
+            fault = QStringLiteral("run %1-%2 without its character").arg(start).arg(end);
+        for (auto it = want.cbegin(); it != want.cend(); ++it)
+            if (got.value(it.key()) != it.value())
+                fault += QStringLiteral(" %1:%2, reference %3")
+                             .arg(it.key(), got.value(it.key()), it.value());
+        if (!fault.isEmpty())
+            faults << QStringLiteral("at %1: %2").arg(offset).arg(fault.trimmed());
+    }
+    return faults.join(QLatin1Char('\n'));
+}
+
 } // namespace testsupport

@@ -47,6 +47,14 @@ QString BlurredPictures(QWidget* form);
 /// clipped captions, blurred pictures. Empty when all is right.
 QString ScaledFormFaults(QWidget* form, qreal ratio);
 
+/// Where the attribute runs `box` gives assistive technology differ from
+/// those of `reference`, a Qt text box holding the same text: one line for
+/// each offset (from the caret's -2 to one past the end) whose run has other
+/// bounds, or, inside the text, does not hold the character asked for, or
+/// lacks an attribute the reference gives or gives it another value. Empty
+/// when all agree.
+QString AttributeRunMismatches(QWidget* box, QWidget* reference);
+
 } // namespace testsupport
 
 /// A test program whose whole run is scaled by 2, as on a high-density

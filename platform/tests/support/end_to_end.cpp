@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "end_to_end.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -29,8 +32,27 @@ std::string EndToEndProblem(std::initializer_list<const char*> programs) {
     return {};
 }
 
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(int(std::min<qint64>(50, deadline.remainingTime())));
+    }
+}
+
+QProcessEnvironment ChildEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
+
 std::optional<QByteArray> RunTool(const QString& program, const QStringList& args, int timeoutMs) {
     QProcess tool;
+    tool.setProcessEnvironment(ChildEnvironment());
     tool.start(program, args);
     if (!tool.waitForFinished(timeoutMs)) {
         tool.kill();
@@ -70,6 +92,7 @@ QString WaitForWindowOf(qint64 pid, const QString& nameRegex) {
 StartedProgram::StartedProgram(const std::string& program, const std::string& workingDirectory) {
     process_.setWorkingDirectory(QFile::decodeName(QByteArray::fromStdString(workingDirectory)));
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    process_.setProcessEnvironment(ChildEnvironment());
     process_.start(QFile::decodeName(QByteArray::fromStdString(program)), {});
     started_ = process_.waitForStarted(kToolTimeoutMs);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -29,9 +30,34 @@ std::string BuiltProgram(const std::string& name);
 ///     QVERIFY2(problem.empty(), problem.c_str());
 std::string EndToEndProblem(std::initializer_list<const char*> programs = {});
 
-/// Runs `program` with `args` and returns its standard output; nothing when it
-/// could not start, ended other than normally with status 0, or did not end
-/// within `timeoutMs` (then it is killed).
+/// Waits until `done` holds, the test's events flowing meanwhile, for at most
+/// `timeoutMs`; whether it held. A failing wait ends at its timeout: QTRY_*
+/// waits twice as long again after a failure to tell whether a longer
+/// timeout would have been enough, which makes a broken program take three
+/// times its waits to fail.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+/// QTRY_VERIFY_WITH_TIMEOUT and QTRY_COMPARE_WITH_TIMEOUT that end at their
+/// timeout (WaitUntil); on a failure the check is made once more, to report it.
+#define TIDY_TRY_VERIFY(expr, timeoutMs)                                                           \
+    do {                                                                                           \
+        if (!testsupport::WaitUntil([&] { return bool(expr); }, timeoutMs))                        \
+            QVERIFY(expr);                                                                         \
+    } while (false)
+#define TIDY_TRY_COMPARE(actual, expected, timeoutMs)                                              \
+    do {                                                                                           \
+        if (!testsupport::WaitUntil([&] { return (actual) == (expected); }, timeoutMs))            \
+            QCOMPARE(actual, expected);                                                            \
+    } while (false)
+
+/// The environment of the programs and tools a test starts: its own, in the
+/// C.UTF-8 locale, so that the programs' German titles reach the tools as
+/// UTF-8 whatever locale the test was started in.
+QProcessEnvironment ChildEnvironment();
+
+/// Runs `program` with `args` (in ChildEnvironment) and returns its standard
+/// output; nothing when it could not start, ended other than normally with
+/// status 0, or did not end within `timeoutMs` (then it is killed).
 std::optional<QByteArray> RunTool(const QString& program, const QStringList& args,
                                   int timeoutMs = kToolTimeoutMs);
 
@@ -56,7 +82,8 @@ QString WaitForWindowOf(qint64 pid, const QString& nameRegex);
 class StartedProgram {
 public:
     /// Starts `program` in `workingDirectory` (both raw bytes) without
-    /// arguments and waits until it runs or fails to start.
+    /// arguments, in ChildEnvironment, and waits until it runs or fails to
+    /// start.
     StartedProgram(const std::string& program, const std::string& workingDirectory);
     ~StartedProgram();
     StartedProgram(const StartedProgram&) = delete;

@@ -166,7 +166,9 @@ KeepWorkingDirectory::~KeepWorkingDirectory() {
     if (saved_.empty() || ::chdir(saved_.c_str()) == 0)
         return;
     std::fprintf(stderr, "cannot return to %s: %s\n", saved_.c_str(), std::strerror(errno));
-    (void)::chdir("/");
+    if (::chdir("/") != 0) {
+        // nowhere left to go: the line above has told where the test is stuck
+    }
 }
 
 EnterFolder::EnterFolder(const std::string& folder) : entered_(::chdir(folder.c_str()) == 0) {}

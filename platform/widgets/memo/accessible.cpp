@@ -3,7 +3,9 @@
 
 #include "platform/widgets/memo/memo.h"
 #include "platform/widgets/memo/view.h"
+#include "platform/widgets/text_attributes.h"
 
+#include <QGlyphRun>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtMath>
@@ -201,12 +203,26 @@ QRect MemoAccessible::characterRect(int offset) const {
     m->LayOut(layout, line.row);
     const QTextLine text = layout.lineAt(0);
     const int at = offset - line.start;
-    const qreal left = text.cursorToX(at);
-    const qreal right = at < static_cast<int>(line.text.size())
-                            ? text.cursorToX(layout.nextCursorPosition(at))
-                            : left + m->fontMetrics().horizontalAdvance(QLatin1Char(' '));
-    const QRect rect(m->TextPoint(line.row, qFloor(left)),
-                     QSize(std::max(1, qCeil(right - left)), m->LineHeight()));
+    qreal left = text.cursorToX(at);
+    qreal right = left + m->fontMetrics().horizontalAdvance(QLatin1Char(' ')); // a line break
+    if (at < static_cast<int>(line.text.size())) {
+        // The glyphs of the character the user sees as one (a letter with
+        // its marks, a pair of surrogates, a ligature) where they are drawn:
+        // in a run written right to left the caret's x is their right edge.
+        const int from = layout.isValidCursorPosition(at) ? at : layout.previousCursorPosition(at);
+        const int to = layout.nextCursorPosition(from);
+        QRectF box;
+        for (const QGlyphRun& run : layout.glyphRuns(from, to - from))
+            box |= run.boundingRect();
+        if (box.isValid()) {
+            left = box.left();
+            right = box.right();
+        }
+    }
+    // Rounded alike at both ends, neighbours touch without overlapping.
+    const int x = qRound(left);
+    const QRect rect(m->TextPoint(line.row, x),
+                     QSize(std::max(1, qRound(right) - x), m->LineHeight()));
     return QRect(m->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
@@ -246,9 +262,30 @@ void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& 
     m->Edit(from, to, MemoLineBreaks(text), MemoEditKind::Other);
 }
 
+// One run for a line's characters and one for its line break, as a text
+// box gives them: a screen reader builds the line it speaks from the runs
+// it is handed, so every run holds the character at the offset asked for.
 QString MemoAccessible::attributes(int offset, int* start, int* end) const {
-    *start = *end = offset;
-    return {};
+    const int count = characterCount();
+    if (offset == -2) // the caret, in the accessibility bridge's terms
+        offset = cursorPosition();
+    // Behind the last character is no character: the run of the last.
+    if (offset == -1 || offset == count)
+        offset = count - 1;
+    if (offset < 0 || offset > count) {
+        *start = *end = -1;
+        return {};
+    }
+    const Line line = LineAt(offset);
+    const int length = static_cast<int>(line.text.size());
+    if (offset < line.start + length) {
+        *start = line.start;
+        *end = line.start + length;
+    } else {
+        *start = offset;
+        *end = offset + 1;
+    }
+    return PlainTextAttributes(*memo(), line.text.isRightToLeft());
 }
 
 Memo* MemoAccessible::memo() const {

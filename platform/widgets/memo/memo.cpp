@@ -37,6 +37,7 @@ void Memo::ClearLines() {
     undo_.clear();
     redo_.clear();
     contentWidth_ = 0;
+    lineHeight_ = 0; // the next lines may need no taller rows
     anchor_ = cursor_ = Position{};
     verticalX_ = -1;
     verticalScrollBar()->setValue(0);
@@ -70,6 +71,7 @@ void Memo::ShowNewLines() {
     if (shownLines_.StoreShown() >= lines_.Size())
         return;
     const int first = ShownCount();
+    const std::size_t firstNew = shownLines_.StoreShown();
     shownLines_.ShowUpTo(lines_.Size());
     if (IsEditing()) {
         // Added lines are no step to undo, and the steps so far were made
@@ -77,7 +79,7 @@ void Memo::ShowNewLines() {
         undo_.clear();
         redo_.clear();
     }
-    MeasureLikelyWidest();
+    MeasureLikelyWidest(firstNew);
     UpdateScrollBars();
     viewport()->update();
     NotifyShown(first);

@@ -26,6 +26,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QHash>
 #include <QPoint>
 #include <QString>
 
@@ -36,6 +37,7 @@
 #include <vector>
 
 class QTextLayout;
+class QTextLine;
 
 namespace platform {
 
@@ -147,19 +149,29 @@ private:
     void LayOut(QTextLayout& layout, int index) const;
     Position PositionAt(const QPoint& point) const;
     void MeasureLine(int index);
+    /// Makes the rows as tall as `line` needs, its glyphs above and below
+    /// the baseline all rows share; true when the rows grew taller.
+    bool FitRow(const QTextLine& line) const;
+    /// How far below the top of its row `line` is drawn, so that its
+    /// baseline is the row's.
+    qreal BaselineShift(const QTextLine& line) const;
     /// Where the point `x` pixels into line `line`'s text lies in the
     /// viewport: the top of the line, scrolled as the view is.
     QPoint TextPoint(int line, int x) const;
-    /// Measures the lines likely the widest: the one with the most bytes and
-    /// the one that may show the most characters.
-    void MeasureLikelyWidest();
+    /// Measures the store's lines from `from` on that are likely the
+    /// widest: the few whose characters' advances add up to the most.
+    void MeasureLikelyWidest(std::size_t from);
+    /// The advances of a line's characters in the memo's font, added up
+    /// without laying the line out: near its width, but for kerning and
+    /// the shapes letters take beside others.
+    qreal GuessWidth(std::string_view line);
     void UpdateScrollBars();
     void EnsureCursorVisible() { EnsureVisible(cursor_); }
     /// Scrolls as little as makes `position` visible.
     void EnsureVisible(Position position);
-    /// Where the cursor goes from `from` by one character or word, to the
-    /// right or left, across line breaks.
-    Position Neighbour(Position from, bool right, bool word) const;
+    /// Where the cursor goes from `from` by one character or word, onward
+    /// in the text or back, across line breaks.
+    Position Neighbour(Position from, bool onward, bool word) const;
     /// Where the cursor goes from the cursor by a line or a page up or down:
     /// to the place on the target line nearest the x where vertical moves
     /// began, as in a text box.
@@ -215,7 +227,15 @@ private:
     bool showQueued_ = false;
     mutable MemoTextOffsets offsets_; ///< where the shown lines start in Text()
     int contentWidth_ = 0;       ///< widest line measured so far, in pixels
+    /// The advances of printable ASCII (in 1/64 pixel, by byte; 0 for any
+    /// other byte) and of the other characters met so far, in the memo's
+    /// font; empty until needed for the current font.
+    std::vector<int> byteAdvances_;
+    int escapeAdvance_ = 0;
+    QHash<char32_t, qreal> advances_;
     mutable int lineHeight_ = 0; ///< 0 until measured for the current font
+    mutable qreal rowAscent_ = 0;  ///< the rows' room above the baseline
+    mutable qreal rowDescent_ = 0; ///< and below it
     QBasicTimer dragTimer_;      ///< a drag held outside the lines scrolls on
     QPoint dragPoint_;
     QBasicTimer blinkTimer_;

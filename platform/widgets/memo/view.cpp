@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -23,23 +24,68 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+// The direction a text document gives a line for its keys: that of its first
+// letter with a strong direction, left to right without one.
+bool WrittenRightToLeft(const QString& line) {
+    const QList<uint> characters = line.toUcs4();
+    for (const uint c : characters) {
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            return false;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int Memo::FirstVisibleLine() const {
     return verticalScrollBar()->value();
 }
 
 int Memo::LineHeight() const {
-    // The height a text document gives each line, as in any text box.
+    // The height a text document gives a line in the memo's font, as in any
+    // text box, until a line drawn with taller fonts (a fallback font's
+    // glyphs) makes every row as tall as that line needs.
     if (lineHeight_ == 0) {
         QTextLayout layout(QStringLiteral("X"), font());
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
+        rowAscent_ = line.ascent();
+        rowDescent_ = line.descent();
         lineHeight_ = std::max(1, qCeil(line.height()));
     }
     return lineHeight_;
+}
+
+bool Memo::FitRow(const QTextLine& line) const {
+    LineHeight();
+    if (line.ascent() <= rowAscent_ && line.descent() <= rowDescent_)
+        return false;
+    rowAscent_ = std::max(rowAscent_, line.ascent());
+    rowDescent_ = std::max(rowDescent_, line.descent());
+    const int height = std::max(lineHeight_, qCeil(rowAscent_ + rowDescent_));
+    const bool taller = height != lineHeight_;
+    lineHeight_ = height;
+    return taller;
+}
+
+qreal Memo::BaselineShift(const QTextLine& line) const {
+    LineHeight();
+    return rowAscent_ - line.ascent();
 }
 
 int Memo::FullRowsInView() const {
@@ -78,13 +124,102 @@ void Memo::MeasureLine(int index) {
     QTextLayout layout;
     LayOut(layout, index);
     contentWidth_ = std::max(contentWidth_, qCeil(layout.lineAt(0).naturalTextWidth()));
+    FitRow(layout.lineAt(0));
 }
 
-void Memo::MeasureLikelyWidest() {
-    // The widest line is nearly always one of these two; the lines that prove
-    // wider still correct the width as they come into view.
-    MeasureLine(shownLines_.RowOf(lines_.Longest()));
-    MeasureLine(shownLines_.RowOf(lines_.Widest()));
+qreal Memo::GuessWidth(std::string_view line) {
+    // In 1/64 pixel, so that the loop over a line's bytes adds integers.
+    constexpr qreal kUnit = 64;
+    if (byteAdvances_.empty()) {
+        const QFontMetricsF metrics(font());
+        byteAdvances_.assign(256, 0);
+        for (int c = 0x20; c < 0x7F; ++c)
+            byteAdvances_[static_cast<std::size_t>(c)] =
+                qRound(metrics.horizontalAdvance(QLatin1Char(static_cast<char>(c))) * kUnit);
+        // A byte shown as an escape, \xNN.
+        escapeAdvance_ = qRound(metrics.horizontalAdvance(QStringLiteral("\\xDD")) * kUnit);
+    }
+    // Nearly every name is printable ASCII: its advances come from a table,
+    // and a byte outside it has none there.
+    int width = 0;
+    bool other = false;
+    for (const char c : line) {
+        const int advance = byteAdvances_[static_cast<unsigned char>(c)];
+        width += advance;
+        other |= advance == 0;
+    }
+    if (!other)
+        return width / kUnit;
+    // Any other byte begins a character of UTF-8, whose advance is taken
+    // once per font, with the fallback font that draws it; or it is shown
+    // as an escape, as are the control characters and line breaks.
+    const QFontMetricsF metrics(font());
+    qreal sum = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        if (const int advance = byteAdvances_[lead]; advance != 0) {
+            sum += advance / kUnit;
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead >= 0xC2 && lead < 0xE0   ? 2
+                                   : lead >= 0xE0 && lead < 0xF0 ? 3
+                                   : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                                 : 0;
+        char32_t c = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length != 0 && i + length <= line.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(line[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            sum += escapeAdvance_ / kUnit;
+            ++i;
+            continue;
+        }
+        i += length;
+        if (c < 0xA0 || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1) {
+            sum += 1.5 * escapeAdvance_ / kUnit; // \uNNNN
+            continue;
+        }
+        auto known = advances_.constFind(c);
+        if (known == advances_.constEnd()) {
+            // Between joiners an Arabic letter takes the narrow form it has
+            // inside a word, not its far wider form alone; a mark takes
+            // none; other characters are as they are.
+            static const QString joiner(QChar(0x200D));
+            const QString joined = joiner + QString::fromUcs4(&c, 1) + joiner;
+            known = advances_.insert(c, metrics.horizontalAdvance(joined) -
+                                            metrics.horizontalAdvance(joiner + joiner));
+        }
+        sum += *known;
+    }
+    return sum;
+}
+
+void Memo::MeasureLikelyWidest(std::size_t from) {
+    // Bytes tell little of a line's width (three of them are a wide CJK
+    // character, two a narrow Hebrew letter): the guesses find the widest
+    // line, and a few beside it where kerning and shaping might decide.
+    // Lines that still prove wider correct the width as they come into view.
+    constexpr std::size_t kMeasured = 8;
+    std::vector<std::pair<qreal, std::size_t>> widest; // the largest guesses, smallest first
+    widest.reserve(kMeasured + 1);
+    for (std::size_t i = from; i < lines_.Size(); ++i) {
+        const qreal guess = GuessWidth(lines_[i]);
+        if (widest.size() == kMeasured && guess <= widest.front().first)
+            continue;
+        // One line of each guess: copies of one name would fill every place.
+        const auto place = std::lower_bound(widest.begin(), widest.end(), std::pair(guess, i));
+        if (place != widest.begin() && std::prev(place)->first == guess)
+            continue;
+        widest.insert(place, std::pair(guess, i));
+        if (widest.size() > kMeasured)
+            widest.erase(widest.begin());
+    }
+    for (const auto& [guess, index] : widest)
+        MeasureLine(shownLines_.RowOf(index));
 }
 
 void Memo::UpdateScrollBars() {
@@ -121,6 +256,14 @@ void Memo::UpdateScrollBars() {
 void Memo::EnsureVisible(Position position) {
     if (ShownCount() == 0)
         return;
+    QTextLayout layout;
+    LayOut(layout, position.line);
+    const int width = qCeil(layout.lineAt(0).naturalTextWidth());
+    const bool taller = FitRow(layout.lineAt(0));
+    if (width > contentWidth_ || taller) {
+        contentWidth_ = std::max(contentWidth_, width);
+        UpdateScrollBars();
+    }
     const int first = verticalScrollBar()->value();
     const int rows = FullRowsInView();
     if (position.line < first)
@@ -128,13 +271,6 @@ void Memo::EnsureVisible(Position position) {
     else if (position.line >= first + rows)
         verticalScrollBar()->setValue(position.line - rows + 1);
 
-    QTextLayout layout;
-    LayOut(layout, position.line);
-    const int width = qCeil(layout.lineAt(0).naturalTextWidth());
-    if (width > contentWidth_) {
-        contentWidth_ = width;
-        UpdateScrollBars();
-    }
     const int x = qRound(layout.lineAt(0).cursorToX(position.column));
     const int left = horizontalScrollBar()->value();
     const int visible = std::max(1, viewport()->width() - 2 * kMemoMargin - 1);
@@ -147,44 +283,67 @@ void Memo::EnsureVisible(Position position) {
 void Memo::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
-    const int height = LineHeight();
     const int first = verticalScrollBar()->value();
-    const int last = std::min(ShownCount() - 1, first + viewport()->height() / height + 1);
+    // The lines in view laid out first: a taller one makes every row taller
+    // before any is drawn, and then fewer lines are in view.
+    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    bool taller = false;
+    int last = first - 1;
+    for (bool grew = true; grew;) {
+        grew = false;
+        last = std::min(ShownCount() - 1, first + viewport()->height() / LineHeight() + 1);
+        while (first + static_cast<int>(layouts.size()) <= last) {
+            auto& layout = layouts.emplace_back(std::make_unique<QTextLayout>());
+            LayOut(*layout, first + static_cast<int>(layouts.size()) - 1);
+            grew |= FitRow(layout->lineAt(0));
+        }
+        taller |= grew;
+    }
+    const int height = LineHeight();
     const qreal left = kMemoMargin - horizontalScrollBar()->value();
     const Position from = std::min(anchor_, cursor_);
     const Position to = std::max(anchor_, cursor_);
     const bool selecting = from != to;
+    const QBrush highlight = palette().brush(QPalette::Highlight);
+    // The selection's text in its colour; its background fills the whole
+    // row, so that rows of a taller line's height show no gap between them.
     QTextLayout::FormatRange selected;
-    selected.format.setBackground(palette().brush(QPalette::Highlight));
     selected.format.setForeground(palette().brush(QPalette::HighlightedText));
     bool wider = false;
     for (int i = first; i <= last; ++i) {
-        QTextLayout layout;
-        LayOut(layout, i);
+        QTextLayout& layout = *layouts[static_cast<std::size_t>(i - first)];
         const QTextLine line = layout.lineAt(0);
         const int width = qCeil(line.naturalTextWidth());
         if (width > contentWidth_) {
             contentWidth_ = width;
             wider = true;
         }
-        const QPointF at(left, kMemoMargin + (i - first) * height);
+        const qreal top = kMemoMargin + (i - first) * height;
+        const QPointF at(left, top + BaselineShift(line));
         QList<QTextLayout::FormatRange> selections;
         if (selecting && i >= from.line && i <= to.line) {
             selected.start = i == from.line ? from.column : 0;
             selected.length = (i == to.line ? to.column : static_cast<int>(layout.text().size())) -
                               selected.start;
             selections << selected;
+            if (selected.length > 0) {
+                for (const QGlyphRun& run : layout.glyphRuns(selected.start, selected.length)) {
+                    const QRectF box = run.boundingRect();
+                    painter.fillRect(QRectF(left + box.left(), top, box.width(), height),
+                                     highlight);
+                }
+            }
             // A selected line break shows as a blank's width of highlight.
             if (i < to.line)
-                painter.fillRect(QRectF(at.x() + line.naturalTextWidth(), at.y(),
+                painter.fillRect(QRectF(left + line.naturalTextWidth(), top,
                                         fontMetrics().horizontalAdvance(QLatin1Char(' ')), height),
-                                 palette().brush(QPalette::Highlight));
+                                 highlight);
         }
         layout.draw(&painter, at, selections);
         if (i == cursor_.line && hasFocus() && cursorOn_)
             layout.drawCursor(&painter, at, cursor_.column);
     }
-    if (wider)
+    if (wider || taller)
         UpdateScrollBars();
 }
 
@@ -197,21 +356,21 @@ void Memo::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
-Memo::Position Memo::Neighbour(Position from, bool right, bool word) const {
+Memo::Position Memo::Neighbour(Position from, bool onward, bool word) const {
     if (ShownCount() == 0)
         return from;
     const int length = static_cast<int>(DisplayLine(from.line).size());
-    if (right && from.column >= length)
+    if (onward && from.column >= length)
         return from.line < ShownCount() - 1 ? Position{from.line + 1, 0} : from;
-    if (!right && from.column == 0)
+    if (!onward && from.column == 0)
         return from.line > 0
                    ? LineEnd(from.line - 1)
                    : from;
     QTextLayout layout;
     LayOut(layout, from.line);
     const auto mode = word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
-    return {from.line, right ? layout.nextCursorPosition(from.column, mode)
-                             : layout.previousCursorPosition(from.column, mode)};
+    return {from.line, onward ? layout.nextCursorPosition(from.column, mode)
+                              : layout.previousCursorPosition(from.column, mode)};
 }
 
 Memo::Position Memo::Vertical(int lines, bool extend) {
@@ -230,6 +389,10 @@ Memo::Position Memo::Vertical(int lines, bool extend) {
         verticalX_ = layout.lineAt(0).cursorToX(cursor_.column);
     }
     const int target = std::clamp(line, 0, last);
+    // Nowhere to go: the cursor stays, not at another place drawn at its x
+    // (where runs of both directions meet, two places are).
+    if (target == cursor_.line)
+        return cursor_;
     LayOut(layout, target);
     return {target, layout.lineAt(0).xToCursor(verticalX_)};
 }
@@ -265,13 +428,18 @@ void Memo::MoveCursor(QKeyEvent* event) {
                     : LineEnd(to.line);
         break;
     case Qt::Key_Left:
-    case Qt::Key_Right:
+    case Qt::Key_Right: {
+        // As in a text box, the keys move in the text's order, and in a line
+        // written right to left (by its first strong letter) Right moves
+        // back in it and Left on, whatever runs the line holds.
+        const bool onward = (key == Qt::Key_Right) != WrittenRightToLeft(DisplayLine(to.line));
         // A character to the side drops a selection at its start or end.
         if (anchor_ != cursor_ && !extend && !toEdge)
-            to = key == Qt::Key_Right ? std::max(anchor_, cursor_) : std::min(anchor_, cursor_);
+            to = onward ? std::max(anchor_, cursor_) : std::min(anchor_, cursor_);
         else
-            to = Neighbour(to, key == Qt::Key_Right, toEdge);
+            to = Neighbour(to, onward, toEdge);
         break;
+    }
     default:
         return;
     }
@@ -533,7 +701,9 @@ void Memo::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         lineHeight_ = 0;
         contentWidth_ = 0;
-        MeasureLikelyWidest();
+        byteAdvances_.clear();
+        advances_.clear();
+        MeasureLikelyWidest(0);
         UpdateScrollBars();
         viewport()->update();
     }
