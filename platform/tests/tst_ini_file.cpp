@@ -88,6 +88,8 @@ private:
 class TestIniFile : public QObject {
     Q_OBJECT
 private slots:
+    void cleanupTestCase() { fat_.reset(); }
+
     void read_data() {
         QTest::addColumn<std::string>("file");
         QTest::addColumn<std::string>("section");
