@@ -362,7 +362,8 @@ public:
             real_ = std::move(sshfs);
             (place == OffSshfs ? here_ : there_) = *real_ / "folder";
             (place == OffSshfs ? there_ : here_) = scratch_ / "local";
-            ::mkdir(serverSide(*real_ / "folder").c_str(), 0755);
+            if (real_->mounted())
+                ::mkdir(serverSide(*real_ / "folder").c_str(), 0755);
             break;
         }
         case Fat:
@@ -370,10 +371,12 @@ public:
             there_ = real_->path();
             break;
         }
+        if (real_ && !real_->mounted()) {
+            skip_ = real_->reason();
+            return;
+        }
         ::mkdir(here_.c_str(), 0755);
         ::mkdir(there_.c_str(), 0755);
-        if (real_ && !real_->mounted())
-            skip_ = real_->reason();
     }
     /// Why the test cannot run here; "" when it can.
     const std::string& skip() const { return skip_; }
