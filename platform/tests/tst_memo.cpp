@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/memo/memo.h"
 
+#include "platform/widgets/display.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
@@ -398,54 +400,69 @@ private slots:
     // more bytes (CJK and emoji take three and four a character) and it is
     // far out of view.
     void horizontalRangeFitsByWidthNotBytes_data() {
-        QTest::addColumn<QString>("widest");
-        QTest::addColumn<QString>("other"); // more bytes, narrower
-        QTest::addColumn<int>("variants");  // how many lengths of it there are
+        QTest::addColumn<QByteArray>("widest"); // shown as ToDisplayLine shows it
+        QTest::addColumn<QString>("other");     // more bytes, narrower
+        QTest::addColumn<int>("variants");      // how many lengths of it there are
         const QString cjk = QStringLiteral(u"\u4E2D\u6587\u5B57\u4F53\u6D4B\u8BD5");
         const QString emoji = QStringLiteral(u"\U0001F600\U0001F3B5\U0001F4C1\U0001F600\U0001F3B5");
-        QTest::newRow("Latin below CJK") << QString(40, QLatin1Char('m')) << cjk.repeated(5) << 10;
+        const QString latin(40, QLatin1Char('m'));
+        QTest::newRow("Latin below CJK") << latin.toUtf8() << cjk.repeated(5) << 10;
         QTest::newRow("Latin below emoji")
-            << QString(30, QLatin1Char('m')) << emoji.repeated(4) << 10;
-        QTest::newRow("CJK below emoji") << cjk.repeated(5) << emoji.repeated(5) << 10;
+            << QByteArray(30, 'm') << emoji.repeated(4) << 10;
+        QTest::newRow("CJK below emoji") << cjk.repeated(5).toUtf8() << emoji.repeated(5) << 10;
         // Arabic letters alone are far wider than joined in a word.
         QTest::newRow("Latin below Arabic")
-            << QString(20, QLatin1Char('m')) << QString(49, QChar(0x0628)) << 10;
+            << QByteArray(20, 'm') << QString(49, QChar(0x0628)) << 10;
         // Kerning draws AV narrower than its letters' advances.
         QTest::newRow("Latin below kerned Latin")
-            << QString(22, QLatin1Char('m')) << QStringLiteral("AV").repeated(16) << 10;
+            << QByteArray(22, 'm') << QStringLiteral("AV").repeated(16) << 10;
         // Names of one width take one place among the lines measured.
         QTest::newRow("Latin below copies of one kerned name")
-            << QString(22, QLatin1Char('m')) << QStringLiteral("AV").repeated(16) << 1;
+            << QByteArray(22, 'm') << QStringLiteral("AV").repeated(16) << 1;
         QTest::newRow("Latin below Hebrew")
-            << QString(20, QLatin1Char('m'))
+            << QByteArray(20, 'm')
             << QStringLiteral(u"\u05E9\u05DC\u05D5\u05DD\u05DD").repeated(6) << 10;
+        // Bytes that only look like UTF-8 show as an escape each.
+        QTest::newRow("Latin below escaped surrogates")
+            << QByteArray("\xED\xA0\x80").repeated(12) << latin << 10;
+        QTest::newRow("Latin below escaped overlong forms")
+            << QByteArray("\xF0\x80\x80\xAF").repeated(9) << latin << 10;
+        QTest::newRow("Latin below escaped code points past U+10FFFF")
+            << QByteArray("\xF4\x90\x80\x80").repeated(9) << latin << 10;
     }
 
     void horizontalRangeFitsByWidthNotBytes() {
-        QFETCH(QString, widest);
+        QFETCH(QByteArray, widest);
         QFETCH(QString, other);
         QFETCH(int, variants);
-        QVERIFY(other.toUtf8().size() > widest.toUtf8().size());
+        QVERIFY(other.toUtf8().size() > widest.size());
         Memo memo;
         memo.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // Many lines of other widths, each narrower than the widest: names
         // of their own lengths, and the other line with some of its last
         // characters left out.
         const QList<uint> characters = other.toUcs4();
-        QStringList lines;
+        std::vector<QByteArray> lines;
         for (int i = 0; i < 300; ++i) {
             if (i % 7 == 3)
-                lines << QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.data()),
-                                           characters.size() - i % variants);
+                lines.push_back(QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.data()),
+                                                  characters.size() - i % variants)
+                                    .toUtf8());
             else
-                lines << QStringLiteral("%1 short").arg(i) + QString(i % 30, QLatin1Char('i')) +
-                             QStringLiteral(".mp3");
+                lines.push_back((QStringLiteral("%1 short").arg(i) + QString(i % 30, QLatin1Char('i')) +
+                                 QStringLiteral(".mp3"))
+                                    .toUtf8());
         }
         lines[250] = widest;
-        ShowWithLines(memo, lines, {200, 150});
+        ShowWithLines(memo, {}, {200, 150});
+        for (const QByteArray& line : lines)
+            memo.AppendLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+        memo.ShowNewLines();
         const QFontMetrics metrics(memo.font());
-        const int width = metrics.horizontalAdvance(widest);
-        QVERIFY(width > metrics.horizontalAdvance(other) + 10);
+        const int width = metrics.horizontalAdvance(platform::ToDisplayLine(
+            std::string_view(widest.constData(), static_cast<std::size_t>(widest.size()))));
+        if (width <= metrics.horizontalAdvance(other) + 10)
+            QSKIP("the fonts here draw the other line about as wide as the widest");
         QScrollBar* h = memo.horizontalScrollBar();
         const int viewport = memo.viewport()->width();
         QVERIFY2(h->maximum() >= width - viewport,

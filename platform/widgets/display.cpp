@@ -5,11 +5,6 @@
 
 namespace platform {
 
-namespace {
-
-// Length of the valid UTF-8 sequence at `at`, or 0 when the byte there does not
-// start one (overlong forms, surrogates and code points above U+10FFFF are
-// not valid).
 std::size_t ValidSequenceLength(std::string_view s, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char b0 = byte(at);
@@ -44,6 +39,8 @@ std::size_t ValidSequenceLength(std::string_view s, std::size_t at) {
     }
     return len;
 }
+
+namespace {
 
 // Characters a one-line view must not show as they are: the ones Qt's text
 // layout breaks a line at, and the control characters, which fonts draw as an

@@ -4,9 +4,16 @@
 // display only, never for anything that goes back to the file system.
 
 #include <QString>
+#include <cstddef>
 #include <string_view>
 
 namespace platform {
+
+/// The length of the valid UTF-8 sequence that starts at `at` in `bytes`, or
+/// 0 when none does (a stray byte, an overlong form, a surrogate, a code
+/// point above U+10FFFF, a cut sequence): ToDisplay shows such a byte as an
+/// escape.
+std::size_t ValidSequenceLength(std::string_view bytes, std::size_t at);
 
 /// Decodes UTF-8; every byte that is not part of a valid sequence is shown as
 /// the four characters \xNN (upper-case hex), so it is visible, never replaced.

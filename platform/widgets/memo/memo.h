@@ -31,6 +31,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -161,10 +162,10 @@ private:
     /// Measures the store's lines from `from` on that are likely the
     /// widest: the few whose characters' advances add up to the most.
     void MeasureLikelyWidest(std::size_t from);
-    /// The advances of a line's characters in the memo's font, added up
-    /// without laying the line out: near its width, but for kerning and
-    /// the shapes letters take beside others.
-    qreal GuessWidth(std::string_view line);
+    /// The advances of a line's characters in the memo's font, in 1/64
+    /// pixel, added up without laying the line out: near its width, but for
+    /// kerning and the shapes letters take beside others.
+    std::int64_t GuessWidth(std::string_view line);
     void UpdateScrollBars();
     void EnsureCursorVisible() { EnsureVisible(cursor_); }
     /// Scrolls as little as makes `position` visible.
@@ -227,12 +228,12 @@ private:
     bool showQueued_ = false;
     mutable MemoTextOffsets offsets_; ///< where the shown lines start in Text()
     int contentWidth_ = 0;       ///< widest line measured so far, in pixels
-    /// The advances of printable ASCII (in 1/64 pixel, by byte; 0 for any
-    /// other byte) and of the other characters met so far, in the memo's
-    /// font; empty until needed for the current font.
+    /// The advances of printable ASCII (by byte; 0 for any other byte) and
+    /// of the other characters met so far, in the memo's font and in 1/64
+    /// pixel; empty until needed for the current font.
     std::vector<int> byteAdvances_;
     int escapeAdvance_ = 0;
-    QHash<char32_t, qreal> advances_;
+    QHash<char32_t, int> advances_;
     mutable int lineHeight_ = 0; ///< 0 until measured for the current font
     mutable qreal rowAscent_ = 0;  ///< the rows' room above the baseline
     mutable qreal rowDescent_ = 0; ///< and below it

@@ -3,6 +3,8 @@
 
 #include "platform/widgets/memo/memo.h"
 
+#include "platform/widgets/display.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -23,13 +25,19 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
 
 namespace {
+
+// The width guesses are in 1/64 pixel, so that the loop over a line's bytes
+// adds integers.
+constexpr qreal kGuessUnit = 64;
 
 // The direction a text document gives a line for its keys: that of its first
 // letter with a strong direction, left to right without one.
@@ -127,60 +135,42 @@ void Memo::MeasureLine(int index) {
     FitRow(layout.lineAt(0));
 }
 
-qreal Memo::GuessWidth(std::string_view line) {
-    // In 1/64 pixel, so that the loop over a line's bytes adds integers.
-    constexpr qreal kUnit = 64;
+std::int64_t Memo::GuessWidth(std::string_view line) {
     if (byteAdvances_.empty()) {
         const QFontMetricsF metrics(font());
         byteAdvances_.assign(256, 0);
         for (int c = 0x20; c < 0x7F; ++c)
             byteAdvances_[static_cast<std::size_t>(c)] =
-                qRound(metrics.horizontalAdvance(QLatin1Char(static_cast<char>(c))) * kUnit);
+                qRound(metrics.horizontalAdvance(QLatin1Char(static_cast<char>(c))) * kGuessUnit);
         // A byte shown as an escape, \xNN.
-        escapeAdvance_ = qRound(metrics.horizontalAdvance(QStringLiteral("\\xDD")) * kUnit);
+        escapeAdvance_ = qRound(metrics.horizontalAdvance(QStringLiteral("\\xDD")) * kGuessUnit);
     }
     // Nearly every name is printable ASCII: its advances come from a table,
     // and a byte outside it has none there.
-    int width = 0;
-    bool other = false;
-    for (const char c : line) {
-        const int advance = byteAdvances_[static_cast<unsigned char>(c)];
-        width += advance;
-        other |= advance == 0;
-    }
-    if (!other)
-        return width / kUnit;
-    // Any other byte begins a character of UTF-8, whose advance is taken
-    // once per font, with the fallback font that draws it; or it is shown
-    // as an escape, as are the control characters and line breaks.
-    const QFontMetricsF metrics(font());
-    qreal sum = 0;
+    std::int64_t width = 0;
+    std::optional<QFontMetricsF> metrics; // only for a character not met before
     for (std::size_t i = 0; i < line.size();) {
         const auto lead = static_cast<unsigned char>(line[i]);
         if (const int advance = byteAdvances_[lead]; advance != 0) {
-            sum += advance / kUnit;
+            width += advance;
             ++i;
             continue;
         }
-        const std::size_t length = lead >= 0xC2 && lead < 0xE0   ? 2
-                                   : lead >= 0xE0 && lead < 0xF0 ? 3
-                                   : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                                 : 0;
+        // Any other byte begins a character of UTF-8, whose advance is taken
+        // once per font, with the fallback font that draws it; or it is shown
+        // as an escape, as are the control characters and line breaks.
+        const std::size_t length = ValidSequenceLength(line, i);
+        if (length <= 1) {
+            width += escapeAdvance_;
+            ++i;
+            continue;
+        }
         char32_t c = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool valid = length != 0 && i + length <= line.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(line[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            sum += escapeAdvance_ / kUnit;
-            ++i;
-            continue;
-        }
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
         i += length;
         if (c < 0xA0 || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1) {
-            sum += 1.5 * escapeAdvance_ / kUnit; // \uNNNN
+            width += escapeAdvance_ * 3 / 2; // \uNNNN
             continue;
         }
         auto known = advances_.constFind(c);
@@ -189,13 +179,17 @@ qreal Memo::GuessWidth(std::string_view line) {
             // inside a word, not its far wider form alone; a mark takes
             // none; other characters are as they are.
             static const QString joiner(QChar(0x200D));
+            if (!metrics)
+                metrics.emplace(font());
             const QString joined = joiner + QString::fromUcs4(&c, 1) + joiner;
-            known = advances_.insert(c, metrics.horizontalAdvance(joined) -
-                                            metrics.horizontalAdvance(joiner + joiner));
+            known = advances_.insert(
+                c, qRound((metrics->horizontalAdvance(joined) -
+                           metrics->horizontalAdvance(joiner + joiner)) *
+                          kGuessUnit));
         }
-        sum += *known;
+        width += *known;
     }
-    return sum;
+    return width;
 }
 
 void Memo::MeasureLikelyWidest(std::size_t from) {
@@ -204,10 +198,10 @@ void Memo::MeasureLikelyWidest(std::size_t from) {
     // line, and a few beside it where kerning and shaping might decide.
     // Lines that still prove wider correct the width as they come into view.
     constexpr std::size_t kMeasured = 8;
-    std::vector<std::pair<qreal, std::size_t>> widest; // the largest guesses, smallest first
+    std::vector<std::pair<std::int64_t, std::size_t>> widest; // the largest guesses, smallest first
     widest.reserve(kMeasured + 1);
     for (std::size_t i = from; i < lines_.Size(); ++i) {
-        const qreal guess = GuessWidth(lines_[i]);
+        const std::int64_t guess = GuessWidth(lines_[i]);
         if (widest.size() == kMeasured && guess <= widest.front().first)
             continue;
         // One line of each guess: copies of one name would fill every place.
