@@ -597,7 +597,7 @@ private slots:
             << "Down End C-S-End C-c" << QStringLiteral("\n03 Drei.mp3\n04 Vier.mp3");
         QTest::newRow("nothing selected keeps the clipboard") << "Down End C-c"
                                                               << "before";
-        QTest::newRow("moving drops the selection") << "C-a Down C-c"
+        QTest::newRow("moving drops the selection") << "C-a Up C-c"
                                                     << "before";
     }
 
@@ -713,6 +713,14 @@ private slots:
             << QStringList{hebrew, "abc"} << Position{0, 15} << "S-PgUp C-x";
         QTest::newRow("Shift+Page Down on the last line")
             << QStringList{"abc", mixed} << Position{1, 12} << "S-PgDown C-x";
+        QTest::newRow("Up on the first line keeps a selection")
+            << QStringList{hebrew, "abc"} << Position{0, 3} << "S-Right S-Right Up C-x";
+        QTest::newRow("Down on the last line keeps a selection")
+            << QStringList{"abc", "abcdef"} << Position{1, 1} << "S-Right S-Right Down C-x";
+        QTest::newRow("Page Up on the first line keeps a selection")
+            << QStringList{"abcdef", "ghi"} << Position{0, 1} << "S-Right S-Right PgUp C-x";
+        QTest::newRow("Page Down on the last line keeps a selection")
+            << QStringList{"abc", "abcdef"} << Position{1, 1} << "S-Right S-Right PgDown C-x";
         QTest::newRow("Down and Up through right-to-left lines")
             << preview << Position{0, 7} << "Down Down Up 'Z";
     }

@@ -342,7 +342,7 @@ private slots:
         EXPECT_EVENTS("caret 23");
         QTest::keyClick(&memo, Qt::Key_Up, Qt::ShiftModifier);
         EXPECT_EVENTS("select 11 23", "caret 11");
-        QTest::keyClick(&memo, Qt::Key_Up); // already at the top: the selection goes
+        QTest::keyClick(&memo, Qt::Key_Left); // the selection goes, the caret is at its start
         EXPECT_EVENTS("select 11 11");
         QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
         EXPECT_EVENTS("select 0 35", "caret 35");

@@ -408,6 +408,9 @@ void Memo::MoveCursor(QKeyEvent* event) {
                           : key == Qt::Key_PageUp ? -rows
                                                   : rows;
         to = Vertical(lines, extend);
+        // Nowhere to go keeps a selection, as in a text box.
+        if (to == cursor_ && !extend)
+            return;
         // The x outlives the move, for the next vertical one.
         const qreal x = verticalX_;
         SetCursorPosition(to, extend);
