@@ -721,6 +721,11 @@ private slots:
             << QStringList{"abcdef", "ghi"} << Position{0, 1} << "S-Right S-Right PgUp C-x";
         QTest::newRow("Page Down on the last line keeps a selection")
             << QStringList{"abc", "abcdef"} << Position{1, 1} << "S-Right S-Right PgDown C-x";
+        // A text box takes no direction from inside an isolate.
+        const QString isolated =
+            QStringLiteral(u"\u2066abc\u2069 \u05E9\u05DC\u05D5\u05DD.mp3");
+        QTest::newRow("Right in a Hebrew line that starts with an isolate")
+            << QStringList{isolated} << Position{0, 8} << "Right Right 'Z";
         QTest::newRow("Down and Up through right-to-left lines")
             << preview << Position{0, 7} << "Down Down Up 'Z";
     }

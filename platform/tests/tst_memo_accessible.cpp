@@ -553,6 +553,9 @@ private slots:
         QTest::newRow("right to left")
             << QStringList{QStringLiteral(u"01 - \u05E9\u05DC\u05D5\u05DD.mp3"), "02 x.mp3",
                            QStringLiteral(u"\u0645\u0631\u062D\u0628\u0627")};
+        QTest::newRow("right to left after an isolate")
+            << QStringList{QStringLiteral(u"\u2066abc\u2069 \u05E9\u05DC\u05D5\u05DD.mp3"),
+                           QStringLiteral(u"\u2067\u05E9\u2069 abc.mp3")};
         QTest::newRow("a pair of surrogates") << QStringList{QStringLiteral(u"\U0001F600.mp3")};
         QTest::newRow("empty") << QStringList{};
     }

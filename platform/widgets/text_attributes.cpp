@@ -49,4 +49,20 @@ QString PlainTextAttributes(const QWidget& box, bool rightToLeft) {
     return attributes;
 }
 
+bool WrittenRightToLeft(const QString& line) {
+    const QList<uint> characters = line.toUcs4();
+    for (const uint c : characters) {
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            return false;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace platform

@@ -15,4 +15,10 @@ namespace platform {
 /// writing direction for a line written right to left.
 QString PlainTextAttributes(const QWidget& box, bool rightToLeft);
 
+/// Whether a text box writes `line` right to left, and so moves its caret
+/// and tells its direction that way: by the line's first letter with a
+/// strong direction, also one inside an isolate (U+2066 to U+2069), unlike
+/// QString::isRightToLeft; left to right without one.
+bool WrittenRightToLeft(const QString& line);
+
 } // namespace platform

@@ -285,7 +285,7 @@ QString MemoAccessible::attributes(int offset, int* start, int* end) const {
         *start = offset;
         *end = offset + 1;
     }
-    return PlainTextAttributes(*memo(), line.text.isRightToLeft());
+    return PlainTextAttributes(*memo(), WrittenRightToLeft(line.text));
 }
 
 Memo* MemoAccessible::memo() const {

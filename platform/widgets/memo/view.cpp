@@ -4,6 +4,7 @@
 #include "platform/widgets/memo/memo.h"
 
 #include "platform/widgets/display.h"
+#include "platform/widgets/text_attributes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,24 +39,6 @@ namespace {
 // The width guesses are in 1/64 pixel, so that the loop over a line's bytes
 // adds integers.
 constexpr qreal kGuessUnit = 64;
-
-// The direction a text document gives a line for its keys: that of its first
-// letter with a strong direction, left to right without one.
-bool WrittenRightToLeft(const QString& line) {
-    const QList<uint> characters = line.toUcs4();
-    for (const uint c : characters) {
-        switch (QChar::direction(c)) {
-        case QChar::DirL:
-            return false;
-        case QChar::DirR:
-        case QChar::DirAL:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
-}
 
 } // namespace
 
@@ -427,8 +410,8 @@ void Memo::MoveCursor(QKeyEvent* event) {
     case Qt::Key_Left:
     case Qt::Key_Right: {
         // As in a text box, the keys move in the text's order, and in a line
-        // written right to left (by its first strong letter) Right moves
-        // back in it and Left on, whatever runs the line holds.
+        // written right to left Right moves back in it and Left on, whatever
+        // runs the line holds.
         const bool onward = (key == Qt::Key_Right) != WrittenRightToLeft(DisplayLine(to.line));
         // A character to the side drops a selection at its start or end.
         if (anchor_ != cursor_ && !extend && !toEdge)
