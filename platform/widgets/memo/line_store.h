@@ -29,24 +29,12 @@ public:
     std::string_view operator[](std::size_t index) const { return lines_[index]; }
     /// As operator[], but throws std::out_of_range for a bad index.
     std::string_view At(std::size_t index) const { return lines_.at(index); }
-    /// The index of the line with the most bytes (the first of equals); 0
-    /// when there is none.
-    std::size_t Longest() const { return longest_; }
-    /// The index of the line that may show as the most characters (the
-    /// first of equals); 0 when there is none. A byte shows as one character,
-    /// or as an escape of up to four (\xE9) when it is not printable ASCII,
-    /// so the line's bytes plus three for each such byte bound its display
-    /// length; the line with the highest bound is the likely widest.
-    std::size_t Widest() const { return widest_; }
 
 private:
     std::vector<BulkBlock> blocks_;
     char* free_ = nullptr;      ///< where the next line's bytes go
     std::size_t blockFree_ = 0; ///< bytes left from free_ to the end of its block
     std::vector<std::string_view, BulkAllocator<std::string_view>> lines_;
-    std::size_t longest_ = 0;
-    std::size_t widest_ = 0;
-    std::size_t widestBound_ = 0; ///< the display bound of lines_[widest_]
 };
 
 } // namespace platform
