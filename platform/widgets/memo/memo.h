@@ -3,8 +3,9 @@
 // A multi-line text box that collects lines, drawn straight from its store of
 // lines: appending a line costs a copy of its bytes and a vector push, nothing
 // in Qt; the screen catches up once when control returns to the event loop,
-// and only the lines in view are ever laid out. Long lines scroll sideways;
-// nothing wraps.
+// and lays out only the lines in view and, for the scroll range, the few new
+// ones whose characters' advances guess them the widest. Long lines scroll
+// sideways; nothing wraps.
 //
 // The user may select, copy and edit as in a text box. The box edits its own
 // lines: the first change builds an index of them (shown_lines.h), and each
@@ -112,8 +113,9 @@ public:
     void SetCursorPosition(Position position, bool keepAnchor = false);
     /// The first line in view.
     int FirstVisibleLine() const;
-    /// The height of a line on screen, in pixels: what a text document gives
-    /// a line in the memo's font.
+    /// The height of every row on screen, in pixels: what a text document
+    /// gives a line in the memo's font, or more once a line laid out needs
+    /// more (a fallback font's taller glyphs).
     int LineHeight() const;
 
 protected:
