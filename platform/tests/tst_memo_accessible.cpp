@@ -608,6 +608,8 @@ private slots:
             u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
         QTest::newRow("Arabic") << QStringLiteral(
             u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+        // Lam and alef share one glyph.
+        QTest::newRow("Arabic with a ligature") << QStringLiteral(u"\u0633\u0644\u0627\u0645");
         QTest::newRow("a preview's name") << QStringLiteral(u"01 - \u05E9\u05DC\u05D5\u05DD.mp3");
         QTest::newRow("a letter with its mark") << QStringLiteral(u"ae\u0301x");
         QTest::newRow("a pair of surrogates") << QStringLiteral(u"a\U0001F600x");

@@ -11,6 +11,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace platform {
@@ -206,17 +207,36 @@ QRect MemoAccessible::characterRect(int offset) const {
     qreal left = text.cursorToX(at);
     qreal right = left + m->fontMetrics().horizontalAdvance(QLatin1Char(' ')); // a line break
     if (at < static_cast<int>(line.text.size())) {
-        // The glyphs of the character the user sees as one (a letter with
-        // its marks, a pair of surrogates, a ligature) where they are drawn:
-        // in a run written right to left the caret's x is their right edge.
+        // The advances of the glyphs of the character the user sees as one
+        // (a letter with its marks, a pair of surrogates) where they are
+        // drawn: in a run written right to left the caret's x is their
+        // right edge. Advances, not ink, since joined letters reach into
+        // their neighbours.
         const int from = layout.isValidCursorPosition(at) ? at : layout.previousCursorPosition(at);
         const int to = layout.nextCursorPosition(from);
-        QRectF box;
-        for (const QGlyphRun& run : layout.glyphRuns(from, to - from))
-            box |= run.boundingRect();
-        if (box.isValid()) {
-            left = box.left();
-            right = box.right();
+        qreal glyphsLeft = std::numeric_limits<qreal>::max();
+        qreal glyphsRight = std::numeric_limits<qreal>::lowest();
+        for (const QGlyphRun& run : layout.glyphRuns(from, to - from)) {
+            const QList<QPointF> positions = run.positions();
+            const QList<QPointF> advances =
+                run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+            for (qsizetype g = 0; g < positions.size() && g < advances.size(); ++g) {
+                glyphsLeft = std::min(glyphsLeft, positions[g].x());
+                glyphsRight = std::max(glyphsRight, positions[g].x() + advances[g].x());
+            }
+        }
+        if (glyphsLeft < glyphsRight) {
+            left = glyphsLeft;
+            right = glyphsRight;
+            // A glyph shared with other characters (lam and alef as one):
+            // each takes its part of it as the caret splits it.
+            const qreal start = text.cursorToX(from);
+            const qreal end = text.cursorToX(to);
+            if (std::min(start, end) >= left && std::max(start, end) <= right &&
+                start != end) {
+                left = std::min(start, end);
+                right = std::max(start, end);
+            }
         }
     }
     // Rounded alike at both ends, neighbours touch without overlapping.
