@@ -407,8 +407,7 @@ private slots:
         const QString emoji = QStringLiteral(u"\U0001F600\U0001F3B5\U0001F4C1\U0001F600\U0001F3B5");
         const QString latin(40, QLatin1Char('m'));
         QTest::newRow("Latin below CJK") << latin.toUtf8() << cjk.repeated(5) << 10;
-        QTest::newRow("Latin below emoji")
-            << QByteArray(30, 'm') << emoji.repeated(4) << 10;
+        QTest::newRow("Latin below emoji") << QByteArray(30, 'm') << emoji.repeated(4) << 10;
         QTest::newRow("CJK below emoji") << cjk.repeated(5).toUtf8() << emoji.repeated(5) << 10;
         // Arabic letters alone are far wider than joined in a word.
         QTest::newRow("Latin below Arabic")
@@ -420,8 +419,8 @@ private slots:
         QTest::newRow("Latin below copies of one kerned name")
             << QByteArray(22, 'm') << QStringLiteral("AV").repeated(16) << 1;
         QTest::newRow("Latin below Hebrew")
-            << QByteArray(20, 'm')
-            << QStringLiteral(u"\u05E9\u05DC\u05D5\u05DD\u05DD").repeated(6) << 10;
+            << QByteArray(20, 'm') << QStringLiteral(u"\u05E9\u05DC\u05D5\u05DD\u05DD").repeated(6)
+            << 10;
         // Bytes that only look like UTF-8 show as an escape each.
         QTest::newRow("Latin below escaped surrogates")
             << QByteArray("\xED\xA0\x80").repeated(12) << latin << 10;
@@ -445,18 +444,20 @@ private slots:
         std::vector<QByteArray> lines;
         for (int i = 0; i < 300; ++i) {
             if (i % 7 == 3)
-                lines.push_back(QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.data()),
-                                                  characters.size() - i % variants)
-                                    .toUtf8());
+                lines.push_back(
+                    QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.data()),
+                                      characters.size() - i % variants)
+                        .toUtf8());
             else
-                lines.push_back((QStringLiteral("%1 short").arg(i) + QString(i % 30, QLatin1Char('i')) +
-                                 QStringLiteral(".mp3"))
+                lines.push_back((QStringLiteral("%1 short").arg(i) +
+                                 QString(i % 30, QLatin1Char('i')) + QStringLiteral(".mp3"))
                                     .toUtf8());
         }
         lines[250] = widest;
         ShowWithLines(memo, {}, {200, 150});
         for (const QByteArray& line : lines)
-            memo.AppendLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+            memo.AppendLine(
+                std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
         memo.ShowNewLines();
         const QFontMetrics metrics(memo.font());
         const int width = metrics.horizontalAdvance(platform::ToDisplayLine(
@@ -722,8 +723,7 @@ private slots:
         QTest::newRow("Page Down on the last line keeps a selection")
             << QStringList{"abc", "abcdef"} << Position{1, 1} << "S-Right S-Right PgDown C-x";
         // A text box takes no direction from inside an isolate.
-        const QString isolated =
-            QStringLiteral(u"\u2066abc\u2069 \u05E9\u05DC\u05D5\u05DD.mp3");
+        const QString isolated = QStringLiteral(u"\u2066abc\u2069 \u05E9\u05DC\u05D5\u05DD.mp3");
         QTest::newRow("Right in a Hebrew line that starts with an isolate")
             << QStringList{isolated} << Position{0, 8} << "Right Right 'Z";
         QTest::newRow("Down and Up through right-to-left lines")

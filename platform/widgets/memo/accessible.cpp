@@ -232,8 +232,7 @@ QRect MemoAccessible::characterRect(int offset) const {
             // each takes its part of it as the caret splits it.
             const qreal start = text.cursorToX(from);
             const qreal end = text.cursorToX(to);
-            if (std::min(start, end) >= left && std::max(start, end) <= right &&
-                start != end) {
+            if (std::min(start, end) >= left && std::max(start, end) <= right && start != end) {
                 left = std::min(start, end);
                 right = std::max(start, end);
             }

@@ -165,10 +165,9 @@ std::int64_t Memo::GuessWidth(std::string_view line) {
             if (!metrics)
                 metrics.emplace(font());
             const QString joined = joiner + QString::fromUcs4(&c, 1) + joiner;
-            known = advances_.insert(
-                c, qRound((metrics->horizontalAdvance(joined) -
-                           metrics->horizontalAdvance(joiner + joiner)) *
-                          kGuessUnit));
+            known = advances_.insert(c, qRound((metrics->horizontalAdvance(joined) -
+                                                metrics->horizontalAdvance(joiner + joiner)) *
+                                               kGuessUnit));
         }
         width += *known;
     }
