@@ -3,6 +3,7 @@
 // Listing a folder on raw byte names: what readdir gives is what callers get
 // back, undecoded.
 
+#include "platform/core/bulk_memory.h"
 #include "platform/core/posix_io.h"
 
 #include <cstddef>
@@ -22,24 +23,25 @@ namespace platform {
 class NameList {
 public:
     NameList() = default;
-    NameList(NameList&&) noexcept = default;
-    NameList& operator=(NameList&&) noexcept = default;
+    NameList(NameList&& other) noexcept;
+    NameList& operator=(NameList&& other) noexcept;
 
-    std::span<const std::string_view> Views() const { return views_; }
-    std::size_t size() const { return views_.size(); }
-    bool empty() const { return views_.empty(); }
+    std::span<const std::string_view> Views() const { return {views_, count_}; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
     /// The bytes of all names together.
-    std::size_t Bytes() const { return store_.size(); }
+    std::size_t Bytes() const { return bytes_; }
     std::string_view operator[](std::size_t index) const { return views_[index]; }
-    const std::string_view* begin() const { return views_.data(); }
-    const std::string_view* end() const { return views_.data() + views_.size(); }
+    const std::string_view* begin() const { return views_; }
+    const std::string_view* end() const { return views_ + count_; }
 
 private:
     friend class NameListBuilder;
-    /// The names back to back, in the list's order; a vector, whose bytes
-    /// stay where they are when it is moved.
-    std::vector<char> store_;
-    std::vector<std::string_view> views_;
+    /// The store's blocks and the block that holds the views.
+    std::vector<BulkBlock> blocks_;
+    const std::string_view* views_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 /// One folder's entries, each list sorted ignoring ASCII case (ties by bytes).
