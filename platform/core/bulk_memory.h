@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Memory for stores that fill megabytes in one go, such as the memo's lines
-// after a run over a big folder. Fresh memory costs a fault for every page
+// Memory for stores that fill megabytes in one go, such as the names of a
+// big folder as it is listed. Fresh memory costs a fault for every page
 // the program first touches, and on a virtual machine such a fault can cost
 // more than filling the page: a store of a few megabytes then spends most of
 // its time in faults. A large block is therefore mapped in whole huge pages

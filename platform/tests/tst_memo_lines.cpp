@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 using platform::MemoLines;
 
@@ -33,7 +35,6 @@ private slots:
         QTest::newRow("DEL is not") << QList<QByteArray>{a16, "\x7F" + b13} << 1;
         QTest::newRow("0x80 is not") << QList<QByteArray>{a16, "\x80" + b13} << 1;
         QTest::newRow("0xFF is not") << QList<QByteArray>{a16, "\xFF" + b13} << 1;
-        // 13 bytes: the last eight are read again after the first eight.
         QTest::newRow("an escape in both reads counts once") << QList<QByteArray>{a16, "bbbbb\xE9"
                                                                                        "bbbbbbb"}
                                                              << 0;
@@ -47,7 +48,6 @@ private slots:
             << QList<QByteArray>{QByteArray(20, 'a'), QByteArray(8, 'b') + "\x01\x02"
                                                                            "bbbbbb"}
             << 1;
-        // From sixteen bytes on, sixteen at a time, the last sixteen again.
         QTest::newRow("sixteen and more: an escape in the last byte")
             << QList<QByteArray>{QByteArray(21, 'a'), QByteArray(19, 'b') + "\xE9"} << 1;
         QTest::newRow("sixteen and more: an escape in the second sixteen")
@@ -85,6 +85,38 @@ private slots:
             QCOMPARE(QByteArray(store[static_cast<std::size_t>(i)].data(),
                                 static_cast<qsizetype>(store[static_cast<std::size_t>(i)].size())),
                      lines[i]);
+    }
+
+    // A line's bytes never move once appended, however many lines follow
+    // (past the first block and several more, one line longer than any
+    // block), and a cleared store takes new lines with the same guarantee.
+    void viewsStayWhereTheyAre() {
+        MemoLines store;
+        std::vector<const char*> places;
+        std::vector<std::string> lines;
+        const auto append = [&](std::string line) {
+            store.Append(line);
+            lines.push_back(std::move(line));
+            places.push_back(store[store.Size() - 1].data());
+        };
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 120000; ++i)
+                append(std::to_string(i) + " Artist - Title.mp3");
+            append(std::string(3 << 20, 'x'));
+            append("after the long one");
+            QCOMPARE(store.Size(), lines.size());
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (store[i].data() != places[i] || store[i] != lines[i])
+                    QFAIL(qPrintable(QStringLiteral("round %1, line %2").arg(round).arg(i)));
+            }
+            QCOMPARE(store.Longest(), lines.size() - 2);
+            store.Clear();
+            QCOMPARE(store.Size(), std::size_t{0});
+            QCOMPARE(store.Longest(), std::size_t{0});
+            QCOMPARE(store.Widest(), std::size_t{0});
+            lines.clear();
+            places.clear();
+        }
     }
 };
 

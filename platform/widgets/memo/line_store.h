@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memo's lines as exact bytes, kept back to back in blocks that never
-// move: a line costs its bytes and one view, not a string and its allocation
-// each. Past the first small block both the blocks and the index of views
-// come in bulk memory, where a big run's fresh pages cost a fault per 2 MiB,
-// not per 4 KiB. Nothing here knows Qt or the screen.
-
-#include "platform/core/bulk_memory.h"
+// grow past what they reserved, so that a line's bytes never move: a line
+// costs its bytes and one view, not a string and its allocation each.
+// Nothing here knows Qt or the screen.
 
 #include <cstddef>
 #include <string_view>
@@ -40,10 +37,10 @@ public:
     std::size_t Widest() const { return widest_; }
 
 private:
-    std::vector<BulkBlock> blocks_;
-    char* free_ = nullptr;      ///< where the next line's bytes go
-    std::size_t blockFree_ = 0; ///< bytes left from free_ to the end of its block
-    std::vector<std::string_view, BulkAllocator<std::string_view>> lines_;
+    /// Each block is filled only up to the capacity it reserved, so its
+    /// bytes stay where they are.
+    std::vector<std::vector<char>> blocks_;
+    std::vector<std::string_view> lines_;
     std::size_t longest_ = 0;
     std::size_t widest_ = 0;
     std::size_t widestBound_ = 0; ///< the display bound of lines_[widest_]
