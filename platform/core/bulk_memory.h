@@ -30,24 +30,6 @@ void* AllocateBulk(std::size_t bytes);
 /// Gives back a block from AllocateBulk(bytes), named with the same `bytes`.
 void FreeBulk(void* block, std::size_t bytes) noexcept;
 
-/// A standard allocator over AllocateBulk, for a container that may grow to
-/// megabytes: a vector's large buffers then come in huge pages.
-template <class T> struct BulkAllocator {
-    using value_type = T;
-
-    BulkAllocator() = default;
-    template <class U> BulkAllocator(const BulkAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t count) {
-        if (count > static_cast<std::size_t>(-1) / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T*>(AllocateBulk(count * sizeof(T)));
-    }
-    void deallocate(T* block, std::size_t count) noexcept { FreeBulk(block, count * sizeof(T)); }
-
-    template <class U> bool operator==(const BulkAllocator<U>&) const noexcept { return true; }
-};
-
 /// One block from AllocateBulk, given back by its owner; move-only.
 class BulkBlock {
 public:
