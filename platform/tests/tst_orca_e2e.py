@@ -180,17 +180,23 @@ class WithOrca(unittest.TestCase):
     def test_pairscope_grid_speaks_cells_and_their_place(self):
         self.open_pairs()
         self.orca.mark()
+        moves = self.orca.read
         key("Down")
         self.orca.wait_for(r"^Beatles\.?$", "the cell below")
         # Up and Down read the whole row; the move right is heard on its own.
         self.orca.wait_for(r"^Help\.mp3\.?$", "the rest of its row")
         key("Right")
-        self.orca.wait_for(r"Help\.mp3", "the cell to the right")
+        self.orca.wait_for(r"^Help\.mp3\.?$", "the cell to the right")
         # Where am I (KP_Enter in Orca's desktop layout): the cell's place.
         key("KP_Enter")
         self.orca.wait_for(r"^Spalte 2 von 2 Zeile 2 von 3", "the cell's column and row")
         key("Left")
-        self.orca.wait_for(r"Beatles\.?$", "the cell back to the left")
+        self.orca.wait_for(r"^Beatles\.?$", "the cell back to the left")
+        # The grid shows no headers, so none is spoken: not with its role
+        # when the column changes, nor as a bare number in where am I.
+        headers = [line for line in self.orca.lines()[moves:]
+                   if re.search(r"Spaltenkopf|Zeilenkopf|^\d+\.?$", line)]
+        self.assertEqual(headers, [], "header spoken although none is shown")
 
     def test_pairscope_return_in_cut_box_cuts(self):
         self.open_pairs()
