@@ -67,7 +67,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("line feed") << std::string("a\nb.mp3") << QStringLiteral("a\\x0Ab.mp3");
         QTest::newRow("line separator")
-            << std::string("a\xE2\x80\xA8" "b") << QStringLiteral("a\\u2028b");
+            << std::string("a\xE2\x80\xA8x") << QStringLiteral("a\\u2028x");
         QTest::newRow("not UTF-8") << std::string("Caf\xE9") << QStringLiteral("Caf\\xE9");
         QTest::newRow("plain") << std::string("Titel.mp3") << QStringLiteral("Titel.mp3");
     }

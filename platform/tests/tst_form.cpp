@@ -3,9 +3,9 @@
 
 #include "platform/widgets/edit_box.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleInterface>
-#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>

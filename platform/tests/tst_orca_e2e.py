@@ -15,8 +15,7 @@ Orca is started from its Python modules, not as the process named "orca":
 Orca refuses to start while any other Orca of the user runs, and another
 Orca's --replace kills every process of that name; this one neither blocks
 nor is killed. Within one CTest run, no other test that takes its resource
-lock runs beside it; tools/test runs its builds' tests one build after the
-other.
+lock runs beside it; tools/test tests its builds one after the other.
 
 Exits with 77 (CTest: skipped), with the reason, where Orca or what the
 AT-SPI test needs is missing or Orca does not come up.

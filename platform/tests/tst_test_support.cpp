@@ -163,8 +163,7 @@ private slots:
         if (held)
             QVERIFY2(took < timeoutMs, qPrintable(QString::number(took)));
         else
-            QVERIFY2(took >= timeoutMs && took < 2 * timeoutMs,
-                     qPrintable(QString::number(took)));
+            QVERIFY2(took >= timeoutMs && took < 2 * timeoutMs, qPrintable(QString::number(took)));
     }
 
     void scratchFolderHoldsAnyName() {
