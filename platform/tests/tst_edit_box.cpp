@@ -61,6 +61,28 @@ private slots:
         QCOMPARE(Bytes(box.Bytes()), Bytes(bytes));
     }
 
+    // A name as a grid shows it: its breaks escaped, its bytes kept.
+    void lineShowsBreaksEscaped_data() {
+        QTest::addColumn<std::string>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("line feed") << std::string("a\nb.mp3") << QStringLiteral("a\\x0Ab.mp3");
+        QTest::newRow("line separator")
+            << std::string("a\xE2\x80\xA8x") << QStringLiteral("a\\u2028x");
+        QTest::newRow("not UTF-8") << std::string("Caf\xE9") << QStringLiteral("Caf\\xE9");
+        QTest::newRow("plain") << std::string("Titel.mp3") << QStringLiteral("Titel.mp3");
+    }
+    void lineShowsBreaksEscaped() {
+        QFETCH(std::string, bytes);
+        QFETCH(QString, shown);
+        EditBox box;
+        box.SetBytes("before");
+        QSignalSpy changed(&box, &QLineEdit::textChanged);
+        box.SetLine(bytes);
+        QCOMPARE(box.text(), shown);
+        QCOMPARE(Bytes(box.Bytes()), Bytes(bytes));
+        QCOMPARE(changed.count(), 0);
+    }
+
     void setBytesEmitsNothing() {
         EditBox box;
         QSignalSpy changed(&box, &QLineEdit::textChanged);

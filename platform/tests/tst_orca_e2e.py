@@ -14,8 +14,8 @@ through xdotool, and each check waits, with a timeout, for a spoken line.
 Orca is started from its Python modules, not as the process named "orca":
 Orca refuses to start while any other Orca of the user runs, and another
 Orca's --replace kills every process of that name; this one neither blocks
-nor is killed. CTest still runs one at a time (a resource lock), as two
-screen readers on one machine are not what users have.
+nor is killed. Within one CTest run, no other test that takes its resource
+lock runs beside it; tools/test tests its builds one after the other.
 
 Exits with 77 (CTest: skipped), with the reason, where Orca or what the
 AT-SPI test needs is missing or Orca does not come up.
@@ -169,9 +169,11 @@ class WithOrca(unittest.TestCase):
         root, _ = self.folder(["Queen - Bohemian.mp3", "Beatles - Help.mp3",
                                "Abba - Waterloo.mp3"], sub="Paare")
         self.start("pairscope", "Verzeichnis anzeigen", cwd=root)
-        # The folder list ends with the subfolders; Return opens one.
-        key("End", "Return")
-        self.orca.wait_for(r"^Paare", "the folder opened")
+        # The folder list ends with the subfolders; Return opens one. Only
+        # the grid's size, below, shows that it opened.
+        key("End")
+        self.orca.wait_for(r"^Paare", "the subfolder selected")
+        key("Return")
         # Dirlist, Filelist, Drive, verz, BitBtn1, BitBtn2, then the grid.
         key(*["Tab"] * 6)
         self.orca.wait_for(r"^Paartabelle", "the grid's name")

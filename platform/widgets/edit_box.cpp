@@ -167,8 +167,16 @@ EditBox::EditBox(QWidget* parent) : QLineEdit(parent) {
 }
 
 void EditBox::SetBytes(const std::string& bytes) {
+    Show(bytes, ToDisplay(bytes));
+}
+
+void EditBox::SetLine(std::string_view bytes) {
+    Show(bytes, ToDisplayLine(bytes));
+}
+
+void EditBox::Show(std::string_view bytes, const QString& shown) {
     bytes_ = bytes;
-    shown_ = ToDisplay(bytes);
+    shown_ = shown;
     const QSignalBlocker quiet(this);
     setText(shown_);
 }
