@@ -301,6 +301,11 @@ private slots:
         QTest::newRow("reversed ends")
             << abcdef << 6 << QList<E>{{E::Replace, 4, 1, QStringLiteral("X")}}
             << QStringLiteral("aXef") << QStringList{abcdef};
+        QTest::newRow("value set after an edit")
+            << QStringLiteral("abc") << 3
+            << QList<E>{{E::Insert, 3, 3, QStringLiteral("d")},
+                        {E::Value, 0, 0, QStringLiteral("xyz")}}
+            << QStringLiteral("xyz") << QStringList{QStringLiteral("abcd"), QStringLiteral("abc")};
     }
 
     void accessibleEditsAndUndo() {

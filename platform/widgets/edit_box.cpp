@@ -49,8 +49,9 @@ public:
             QAccessibleWidget::setText(type, text);
             return;
         }
-        if (Editable())
-            box()->setText(text);
+        // As an edit, not as the box's setText: that would take the user's
+        // undo history with it.
+        replaceText(0, static_cast<int>(box()->text().size()), text);
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
