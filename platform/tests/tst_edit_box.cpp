@@ -262,6 +262,22 @@ private slots:
         QCOMPARE(bool(face->state().readOnly), !editable);
     }
 
+    // A selection asked for outside the text leaves the one there.
+    void accessibleSelectionOutsideTheText() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        EditBox box;
+        box.setText(QStringLiteral("abc"));
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(&box)->textInterface();
+        text->setSelection(0, 1, 2);
+        for (const auto& [start, end] : {std::pair(1, 4), std::pair(-1, 2), std::pair(4, 1)}) {
+            text->setSelection(0, start, end);
+            QCOMPARE(box.selectedText(), QStringLiteral("b"));
+        }
+        text->setSelection(0, 3, 0);
+        QCOMPARE(box.selectedText(), QStringLiteral("abc"));
+    }
+
     // What assistive technology changes, the user can undo as if he had
     // typed it: an edit elsewhere is a step of its own.
     void accessibleEditsAndUndo_data() {
