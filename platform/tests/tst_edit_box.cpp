@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "accessibility.h"
 #include "platform/widgets/edit_box.h"
+#include "accessibility.h"
 #include "test_bytes.h"
 #include "test_support.h"
 

@@ -144,8 +144,8 @@ public:
             std::swap(start, end);
         if (!Editable() || !InRange(start) || !InRange(end))
             return;
-        // A selection alone would leave the last edit's undo step open; a
-        // caret that moves ends it.
+        // A caret placed by a selection would not end the last edit's undo
+        // step; one that moves does.
         box()->setCursorPosition(start);
         if (end != start)
             box()->setSelection(start, end - start);
