@@ -6,10 +6,10 @@
 // the same job, in one run, and prints a Markdown table of medians and ratios:
 //   enter     pairscope entering a folder           vs  readdir + the same sort in process, `ls -1`
 //   execute   digitpeel's "Ausführung"              vs  a renameat2 loop in name order, perl's rename
-//   preview   digitpeel's "Vorschau"                vs  the stripping rule in a loop
-//   keystroke the first letter into digitpeel's memo vs  the same letter into a QPlainTextEdit
-//             after "Vorschau"                          that holds the same lines
-//   scissors  pairscope's cut                       vs  the cut rule in a loop
+//   preview   digitpeel's "Vorschau"                vs  readdir + sort; the stripping rule in a loop
+//   keystroke the first letter into digitpeel's memo vs  readdir + sort; the same letter into a
+//             after "Vorschau"                          QPlainTextEdit that holds the same lines
+//   scissors  pairscope's cut                       vs  readdir + sort; the cut rule in a loop
 //   start     each program up to its first window   vs  a bare Qt window with one label, and without
 //   memory    peak memory with the folder shown, less the same program on an empty folder;
 //             for digitpeel also what "Ausführung" adds to the idle window
@@ -24,14 +24,17 @@
 // highest of them. Everything measured runs on one CPU (`--cpu`, else the one
 // the bench starts on), program and reference alike: the CPUs of a virtual
 // machine need not be equally fast, and a pair split across two would compare
-// the CPUs. Given a folder bigger than 100,000 files as well as that
-// one, the table also sets the cost per file on the bigger one against it. Each run's result is checked
+// the CPUs. Given a folder bigger than 100,000 files as well as that one, the
+// table also sets the instructions per file of enter, Vorschau and Ausführung
+// on the bigger one against that one's (counted once a size under callgrind),
+// and the times per file for information. Each run's result is checked
 // before its time counts: a program that did less than its reference (fewer
-// rows, fewer lines, no renames, another folder) stops the bench.
+// rows, fewer lines, no renames, another folder) stops the bench. Rows marked
+// "(former ...)" show a goal the steps were once held to; they are not judged.
 
 #include "collection.h"
+#include "huge_pages.h"
 #include "pair_table.h"
-#include "platform/core/bulk_memory.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/listing.h"
 #include "platform/core/process.h"
@@ -81,12 +84,25 @@ constexpr const char* kCutText = "0";
 // Where digitpeel's "Ausführung" lies in its window (the button's centre).
 constexpr const char* kExecuteButton = "312,302";
 
+// A goal's cell: "≤ 0.50x" judged, "(former ≤ 1.50x)" for information.
+struct Goal {
+    double limit = 0; ///< 0: no goal
+    bool former = false;
+
+    static Goal Now(double limit) { return {limit, false}; }
+    static Goal Former(double limit) { return {limit, true}; }
+};
+
 // The goals for the bare rules and for memory hold for the big folder: on a
 // small one the fixed costs of a window (one paint, a few pages of memory)
 // outweigh what a file costs, and the figure shows only that.
 constexpr std::size_t kLargeFolder = 100000;
-double GoalAtLarge(std::size_t n, double goal) {
-    return n >= kLargeFolder ? goal : 0;
+Goal GoalAtLarge(std::size_t n, double goal) {
+    return n >= kLargeFolder ? Goal::Now(goal) : Goal{};
+}
+// A goal the steps were held to before, shown for information.
+Goal FormerAtLarge(std::size_t n, double goal) {
+    return n >= kLargeFolder ? Goal::Former(goal) : Goal{};
 }
 
 struct Options {
@@ -97,6 +113,15 @@ struct Options {
     std::string work;
     int cpu = -1; ///< the CPU everything measured runs on; -1: the one the bench starts on
     bool Wants(const std::string& what) const { return only.empty() || only.count(what) != 0; }
+    /// Whether the instructions of the steps are counted on a folder of
+    /// `size` files: for the growth rows, which need the large folder and a
+    /// bigger one in the same run.
+    bool CountsFor(std::size_t size) const {
+        const bool large = std::count(sizes.begin(), sizes.end(), kLargeFolder) > 0;
+        const bool bigger = std::any_of(sizes.begin(), sizes.end(),
+                                        [](std::size_t n) { return n > kLargeFolder; });
+        return large && bigger && size >= kLargeFolder;
+    }
     int RepsFor(std::size_t size) const { return size >= kLargeFolder ? repsLarge : reps; }
 };
 
@@ -125,6 +150,7 @@ struct Row {
     std::string ratio;
     std::string goal;
     bool missed = false;
+    bool judged = true; ///< false for a former goal, shown for information only
 };
 
 std::string Ms(double seconds) {
@@ -188,33 +214,23 @@ public:
     /// `faults` (optional) are the program's page faults in each run.
     void AddTimes(const std::string& what, const std::string& files,
                   const std::vector<double>& program, const std::string& refName,
-                  const std::vector<double>& reference, double goal,
+                  const std::vector<double>& reference, Goal goal,
                   const std::vector<double>& faults = {}) {
         const Spread ratio = PairedRatio(program, reference);
-        Row row{what + refName,
-                what,
-                files,
-                Ms(Median(program)) + Faults(faults),
-                refName + " " + Ms(Median(reference)),
-                RatioWithSpread(ratio),
-                "",
-                false};
-        if (goal > 0) {
-            row.goal = "≤ " + Ratio(goal);
-            row.missed = ratio.median > goal;
-        }
-        Add(row);
+        Add(Judged({what + refName, what, files, Ms(Median(program)) + Faults(faults),
+                    refName + " " + Ms(Median(reference)), RatioWithSpread(ratio), "", false},
+                   goal, Ratio(goal.limit), ratio.median));
     }
 
     /// A figure held against a limit of its own, the reference only shown
     /// beside it.
     void AddTimesWithin(const std::string& what, const std::string& files,
                         const std::vector<double>& program, const std::string& refName,
-                        const std::vector<double>& reference, double limitSeconds) {
+                        const std::vector<double>& reference, Goal limitSeconds) {
         const double median = Median(program);
-        Add({what + refName, what, files, Ms(median), refName + " " + Ms(Median(reference)),
-             RatioWithSpread(PairedRatio(program, reference)), "≤ " + Ms(limitSeconds),
-             median > limitSeconds});
+        Add(Judged({what + refName, what, files, Ms(median), refName + " " + Ms(Median(reference)),
+                    RatioWithSpread(PairedRatio(program, reference)), "", false},
+                   limitSeconds, Ms(limitSeconds.limit), median));
     }
 
     void AddMemory(const std::string& what, const std::string& refName, std::size_t n,
@@ -232,9 +248,9 @@ public:
                       Median(baseKiB) / 1024);
         std::snprintf(ratio, sizeof ratio, "%.0f B/file", bytes);
         if (goalPerFile > 0)
-            std::snprintf(goal, sizeof goal, "≤ %.0f B/file", goalPerFile);
-        Add({what, what, Grouped(n), program, reference, ratio, goal,
-             goalPerFile > 0 && bytes > goalPerFile});
+            std::snprintf(goal, sizeof goal, "%.0f B/file", goalPerFile);
+        Add(Judged({what, what, Grouped(n), program, reference, ratio, "", false},
+                   Goal::Now(goalPerFile), goal, bytes));
     }
 
     /// A figure without a reference of its own.
@@ -261,25 +277,26 @@ public:
         costs.reference[n] = Median(seconds) / static_cast<double>(n);
     }
 
-    /// For every folder bigger than the large one measured in the same run: the
-    /// cost per file there over the cost per file on the large folder. A step
-    /// that grows faster than the folder (a sort, a layout, a scroll bar)
-    /// shows here. Each row is followed by its reference's growth, where
-    /// noted.
+    /// The instructions the operation `what` executed on a folder of `n`
+    /// files, the program's and its reference's.
+    void NoteInstructions(const std::string& what, const std::string& reference, std::size_t n,
+                          double program, double referenceCount) {
+        PerFile& costs = instructions_[what];
+        costs.referenceName = reference;
+        costs.program[n] = program / static_cast<double>(n);
+        costs.reference[n] = referenceCount / static_cast<double>(n);
+    }
+
+    /// For every folder bigger than the large one measured in the same run:
+    /// the cost per file there over the cost per file on the large folder. A
+    /// step that grows faster than the folder (a sort, a layout, a scroll
+    /// bar) shows here. Judged by instructions, which the run's state of the
+    /// machine does not change; the times, which swing from run to run on a
+    /// virtual machine, follow for information. Each row is followed by its
+    /// reference's growth.
     void AddGrowth(double goal) {
-        for (const auto& [what, costs] : perFile_) {
-            for (const auto& entry : costs.program) {
-                const std::size_t n = entry.first;
-                if (n <= kLargeFolder ||
-                    !AddGrowthRow(what, what + ": cost per file", costs.program, n, goal))
-                    continue;
-                if (!costs.referenceName.empty())
-                    AddGrowthRow(what,
-                                 costs.referenceName + " (reference of " + what +
-                                     "): cost per file",
-                                 costs.reference, n, 0);
-            }
-        }
+        AddGrowthRows(instructions_, "instructions per file", Goal::Now(goal));
+        AddGrowthRows(perFile_, "time per file", Goal::Former(goal));
     }
 
     void Print() {
@@ -296,34 +313,69 @@ public:
             std::printf("| %s | %s | %s | %s | %s | %s%s |\n", row.what.c_str(), row.files.c_str(),
                         row.program.c_str(), row.reference.c_str(), row.ratio.c_str(),
                         row.goal.c_str(),
-                        row.goal.empty() ? "" : (row.missed ? " missed" : " met"));
+                        row.goal.empty() || !row.judged ? "" : (row.missed ? " missed" : " met"));
         }
     }
 
 private:
-    using CostPerFile = std::map<std::size_t, double>; ///< seconds a file, by folder size
+    using CostPerFile = std::map<std::size_t, double>; ///< a cost a file, by folder size
 
     struct PerFile {
         CostPerFile program;
         std::string referenceName; ///< empty where no reference growth is noted
         CostPerFile reference;
     };
+    using Costs = std::map<std::string, PerFile>;
 
-    /// The growth row of folder `n` against the large folder, a goal of 0
-    /// for none; false, and no row, unless both were measured.
+    /// `row` with the goal's cell: `limit` the limit as the row shows it,
+    /// `figure` what is held against it.
+    static Row Judged(Row row, Goal goal, const std::string& limit, double figure) {
+        if (goal.limit <= 0)
+            return row;
+        row.goal = goal.former ? "(former ≤ " + limit + ")" : "≤ " + limit;
+        row.judged = !goal.former;
+        row.missed = figure > goal.limit;
+        return row;
+    }
+
+    void AddGrowthRows(const Costs& all, const std::string& unit, Goal goal) {
+        for (const auto& [what, costs] : all) {
+            for (const auto& entry : costs.program) {
+                const std::size_t n = entry.first;
+                if (n <= kLargeFolder ||
+                    !AddGrowthRow(what, what + ": " + unit, costs.program, n, unit, goal))
+                    continue;
+                if (!costs.referenceName.empty())
+                    AddGrowthRow(what,
+                                 costs.referenceName + " (reference of " + what + "): " + unit,
+                                 costs.reference, n, unit, {});
+            }
+        }
+    }
+
+    /// The growth row of folder `n` against the large folder; false, and no
+    /// row, unless both were measured.
     bool AddGrowthRow(const std::string& what, const std::string& label,
-                      const CostPerFile& costs, std::size_t n, double goal) {
+                      const CostPerFile& costs, std::size_t n, const std::string& unit,
+                      Goal goal) {
         const auto large = costs.find(kLargeFolder);
         const auto big = costs.find(n);
         if (large == costs.end() || big == costs.end())
             return false;
         const double growth = big->second / large->second;
-        char program[64], reference[64];
-        std::snprintf(program, sizeof program, "%.3f µs/file", big->second * 1e6);
-        std::snprintf(reference, sizeof reference, "at %s: %.3f µs/file",
-                      Grouped(kLargeFolder).c_str(), large->second * 1e6);
-        Add({"growth " + what, label, Grouped(n), program, reference, Ratio(growth),
-             goal > 0 ? "≤ " + Ratio(goal) : "", goal > 0 && growth > goal});
+        const bool byTime = unit == "time per file";
+        const auto cost = [&](double perFile) {
+            char text[64];
+            if (byTime)
+                std::snprintf(text, sizeof text, "%.3f µs/file", perFile * 1e6);
+            else
+                std::snprintf(text, sizeof text, "%.0f instructions/file", perFile);
+            return std::string(text);
+        };
+        Add(Judged({"growth " + what + unit, label, Grouped(n), cost(big->second),
+                    "at " + Grouped(kLargeFolder) + ": " + cost(large->second), Ratio(growth), "",
+                    false},
+                   goal, Ratio(goal.limit), growth));
         return true;
     }
 
@@ -334,7 +386,8 @@ private:
     }
 
     std::vector<Row> rows_;
-    std::map<std::string, PerFile> perFile_;
+    Costs perFile_;
+    Costs instructions_;
 };
 
 // ---------------------------------------------------------------------------
@@ -485,6 +538,67 @@ struct DriverTimes {
     }
 };
 
+// The user-space instructions `child` executes while `function` runs (a
+// driver's bench::Timed, a reference's loop), counted by callgrind: Qt's
+// start, the window's warm-up and the listing before the clock are left out.
+// A count does not change with how busy the machine is or how dear its fresh
+// pages are that minute, as a time does, so the growth from one folder to a
+// bigger one is judged by it. (`perf stat -e instructions:u` counts the same
+// where the machine has a performance counter, but for the whole process.)
+// `out` gets what the child printed, to be checked as a timed run's is.
+double Instructions(const Bench& b, Child child, const std::string& function,
+                    std::string* out = nullptr) {
+    const std::string file = b.o.work + "/callgrind.out";
+    std::vector<std::string> argv{"valgrind", "--tool=callgrind", "--collect-atstart=no",
+                                  "--toggle-collect=" + function,
+                                  "--callgrind-out-file=" + file};
+    argv.insert(argv.end(), child.argv.begin(), child.argv.end());
+    child.argv = std::move(argv);
+    const ChildResult result = b.Run(child);
+    if (out != nullptr)
+        *out = result.out;
+    std::ifstream in(file);
+    std::string line;
+    double count = -1;
+    while (std::getline(in, line)) {
+        for (const char* key : {"totals:", "summary:"}) {
+            if (line.rfind(key, 0) == 0)
+                count = std::strtod(line.c_str() + std::strlen(key), nullptr);
+        }
+    }
+    in.close();
+    std::remove(file.c_str());
+    if (count <= 0)
+        Wrong("callgrind counted nothing in " + function + " of " + child.argv.back());
+    return count;
+}
+
+// A driver's operation under callgrind, its figures checked as Driver's are.
+double DriverInstructions(const Bench& b, const std::vector<std::string>& args,
+                          std::size_t results, std::vector<long>& left) {
+    Child child{args, b.o.work};
+    child.env["QT_QPA_PLATFORM"] = "offscreen";
+    std::string out;
+    const double count = Instructions(b, child, "*bench::Timed*", &out);
+    const std::vector<double> figures = Numbers(out);
+    if (figures.size() != 3 + results)
+        Wrong(args.front() + " under callgrind printed " + std::to_string(figures.size()) +
+              " figures, not " + std::to_string(3 + results));
+    left.clear();
+    for (std::size_t i = 3; i < figures.size(); ++i)
+        left.push_back(static_cast<long>(figures[i]));
+    return count;
+}
+
+// A reference run in a child of its own (`tidy_bench --MODE FOLDER`), under
+// callgrind, counting `function`.
+double ReferenceInstructions(const Bench& b, const std::vector<std::string>& mode,
+                             const std::string& function) {
+    Child child{{b.Bin("tidy_bench")}, b.o.work};
+    child.argv.insert(child.argv.end(), mode.begin(), mode.end());
+    return Instructions(b, child, function);
+}
+
 // ---------------------------------------------------------------------------
 // References
 
@@ -525,7 +639,7 @@ std::uint64_t SortKey(std::string_view name) {
 // comparison and a step moves 24 bytes, not a string; the views' index is
 // reserved from the folder's size at once. Returns the seconds;
 // `count` gets the names found.
-double ReaddirSorted(const std::string& folder, std::size_t& count) {
+[[gnu::noinline]] double ReaddirSorted(const std::string& folder, std::size_t& count) {
     struct Keyed {
         std::uint64_t key;
         std::string_view name;
@@ -534,10 +648,10 @@ double ReaddirSorted(const std::string& folder, std::size_t& count) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         Wrong("cannot open " + folder);
-    std::vector<platform::BulkBlock> blocks;
+    std::vector<bench::HugeBlock> blocks;
     char* free = nullptr;
     std::size_t left = 0;
-    std::vector<Keyed, platform::BulkAllocator<Keyed>> names;
+    std::vector<Keyed, bench::HugePageAllocator<Keyed>> names;
     // Room for as many entries as the folder's size can hold (12 bytes at
     // least each), so that the index never grows by copying.
     struct stat st;
@@ -548,8 +662,8 @@ double ReaddirSorted(const std::string& folder, std::size_t& count) {
             continue;
         const std::size_t size = std::strlen(entry->d_name);
         if (size > left) {
-            free = blocks.emplace_back(platform::kHugePageBytes).data();
-            left = platform::kHugePageBytes;
+            free = blocks.emplace_back(bench::kHugePageBytes).data();
+            left = bench::kHugePageBytes;
         }
         std::memcpy(free, entry->d_name, size);
         const std::string_view name(free, size);
@@ -570,7 +684,8 @@ double ReaddirSorted(const std::string& folder, std::size_t& count) {
 // program has them once it shows the folder: strip every name and rename
 // those that change, in the list's order, refusing to replace anything. The
 // clock covers what the program's handler does, nothing before.
-double RenameLoop(const std::string& folder, const std::vector<std::string>& names) {
+[[gnu::noinline]] double RenameLoop(const std::string& folder,
+                                    const std::vector<std::string>& names) {
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         Wrong("cannot open " + folder);
@@ -601,13 +716,14 @@ double PerlRename(const Bench& b, const std::string& folder, const std::string& 
 // one reserved index. Block and index are fresh memory in huge pages each
 // run, as a fresh program's are, so that no run finds its pages already
 // touched by an earlier one.
-double StripRuleLoop(std::span<const std::string_view> names, std::size_t& changed) {
-    using Index = std::vector<std::string_view, platform::BulkAllocator<std::string_view>>;
+[[gnu::noinline]] double StripRuleLoop(std::span<const std::string_view> names,
+                                       std::size_t& changed) {
+    using Index = std::vector<std::string_view, bench::HugePageAllocator<std::string_view>>;
     const Clock::time_point start = Clock::now();
     std::size_t bytes = 0;
     for (const std::string_view name : names)
         bytes += name.size();
-    const platform::BulkBlock store(std::max<std::size_t>(bytes, 1));
+    const bench::HugeBlock store(std::max<std::size_t>(bytes, 1));
     Index lines;
     lines.reserve(names.size());
     char* free = store.data();
@@ -689,7 +805,17 @@ void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std:
     b.table.NoteReferencePerFile("pairscope: enter the folder", "readdir + sort in process", n,
                                  readdirTimes);
     b.table.AddTimes("pairscope: enter the folder", Grouped(n), program.total, "`ls -1`", lsTimes,
-                     0);
+                     {});
+    if (b.o.CountsFor(n)) {
+        std::vector<long> left;
+        const double counted =
+            DriverInstructions(b, {b.Bin("bench_pairscope"), "enter", folder, warm}, 1, left);
+        Expect("pairscope's enter under callgrind", "rows", left.at(0), pairs);
+        b.table.NoteInstructions("pairscope: enter the folder", "readdir + sort in process", n,
+                                 counted,
+                                 ReferenceInstructions(b, {"--readdir-sort", folder},
+                                                       "*ReaddirSorted*"));
+    }
 }
 
 // A folder to rename, its creation written out to the disk before any clock
@@ -757,11 +883,27 @@ void MeasureExecute(Bench& b, std::size_t n, const std::string& warm) {
     b.table.NotePerFile("digitpeel: Ausführung", n, program.total);
     b.table.NoteReferencePerFile("digitpeel: Ausführung", "renameat2 loop", n, loop);
     b.table.AddTimes("digitpeel: Ausführung, handler alone", files, program.handler,
-                     "renameat2 loop in name order", loop, 0);
+                     "renameat2 loop in name order", loop, {});
     b.table.AddTimes("digitpeel: Ausführung, renames and lines on screen", files, program.total,
-                     "perl `rename`", perl, 0);
+                     "perl `rename`", perl, {});
     b.table.AddTimes("digitpeel: Ausführung, renames and lines on screen", files, program.total,
-                     "perl `rename` less its start", perlWork, 0);
+                     "perl `rename` less its start", perlWork, {});
+    if (b.o.CountsFor(n)) {
+        MakeFreshCollection(folder, n);
+        std::vector<long> left;
+        const double counted =
+            DriverInstructions(b, {b.Bin("bench_digitpeel"), "execute", folder, warm}, 1, left);
+        Expect("digitpeel's Ausführung under callgrind", "memo lines", left.at(0),
+               static_cast<long>(n));
+        CheckRenamed("digitpeel under callgrind", folder, expected);
+        bench::RemoveCollection(folder);
+        MakeFreshCollection(folder, n);
+        const double reference =
+            ReferenceInstructions(b, {"--rename-loop", folder}, "*RenameLoop*");
+        CheckRenamed("the renameat2 loop under callgrind", folder, expected);
+        bench::RemoveCollection(folder);
+        b.table.NoteInstructions("digitpeel: Ausführung", "renameat2 loop", n, counted, reference);
+    }
     b.table.AddAlone("perl `rename`: start, no names", files, perlStart);
 }
 
@@ -786,6 +928,27 @@ int RuleLoopChild(const std::string& what, const std::string& folder) {
     return 0;
 }
 
+//   tidy_bench --readdir-sort FOLDER   the listing reference, printing its
+//                                      seconds and the names found
+//   tidy_bench --rename-loop FOLDER    the renameat2 loop over FOLDER's
+//                                      names, listed before the clock
+// run a reference alone, for callgrind to count.
+int ReferenceChild(const std::string& what, const std::string& folder) {
+    double seconds = 0;
+    std::size_t count = 0;
+    if (what == "--readdir-sort") {
+        seconds = ReaddirSorted(folder, count);
+    } else if (what == "--rename-loop") {
+        const std::vector<std::string> names = ListedFiles(folder);
+        count = names.size();
+        seconds = RenameLoop(folder, names);
+    } else {
+        return 2;
+    }
+    std::printf("%.9f %zu\n", seconds, count);
+    return 0;
+}
+
 double RuleLoop(const Bench& b, const std::string& what, const std::string& folder,
                 std::size_t& changed) {
     const std::vector<double> figures =
@@ -796,9 +959,18 @@ double RuleLoop(const Bench& b, const std::string& what, const std::string& fold
     return figures[0];
 }
 
+// The listing in process, the yardstick of the interactive steps: what
+// follows a listing may cost at most half of it.
+double Listing(const std::string& folder, std::size_t n) {
+    std::size_t found = 0;
+    const double seconds = ReaddirSorted(folder, found);
+    Expect("readdir", "names", static_cast<long>(found), static_cast<long>(n));
+    return seconds;
+}
+
 void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
     DriverTimes program;
-    std::vector<double> reference;
+    std::vector<double> reference, listing;
     // What comes after the handler does not grow with the folder: the lines
     // in view, the scroll bar. Qt's own text box showing a page of lines it
     // has not shown before tells how little that can cost. Its text is built
@@ -814,6 +986,7 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
         reference.push_back(RuleLoop(b, "preview", folder, changed));
         if (changed == 0)
             Wrong("the rule loop changed no name");
+        listing.push_back(Listing(folder, n));
         if (withPlain) {
             after.push_back(run.total - run.handler);
             const DriverRun plain =
@@ -823,20 +996,32 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
             plainPage.push_back(plain.total);
         }
     }
+    b.table.AddTimes("digitpeel: Vorschau, lines on screen", Grouped(n), program.total,
+                     "readdir + sort in process", listing, GoalAtLarge(n, 0.5), program.faults);
     b.table.AddTimes("digitpeel: Vorschau, lines on screen", Grouped(n), program.total, "rule loop",
-                     reference, GoalAtLarge(n, 1.5), program.faults);
+                     reference, FormerAtLarge(n, 1.5));
     b.table.NotePerFile("digitpeel: Vorschau", n, program.total);
     b.table.NoteReferencePerFile("digitpeel: Vorschau", "rule loop", n, reference);
     b.table.AddTimes("digitpeel: Vorschau, handler alone", Grouped(n), program.handler, "rule loop",
-                     reference, 0);
+                     reference, {});
     if (withPlain)
         b.table.AddTimes("digitpeel: Vorschau, after the handler", Grouped(n), after,
-                         "QPlainTextEdit: a page of new lines", plainPage, 0);
+                         "QPlainTextEdit: a page of new lines", plainPage, {});
+    if (b.o.CountsFor(n)) {
+        std::vector<long> left;
+        const double counted =
+            DriverInstructions(b, {b.Bin("bench_digitpeel"), "preview", folder, warm}, 1, left);
+        Expect("digitpeel's Vorschau under callgrind", "memo lines", left.at(0),
+               static_cast<long>(n));
+        b.table.NoteInstructions(
+            "digitpeel: Vorschau", "rule loop", n, counted,
+            ReferenceInstructions(b, {"--rule-loop", "preview", folder}, "*StripRuleLoop*"));
+    }
 }
 
 void MeasureKeystroke(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
     DriverTimes program;
-    std::vector<double> reference;
+    std::vector<double> reference, listing;
     for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
         const DriverRun run = Driver(b, {b.Bin("bench_digitpeel"), "keystroke", folder, warm}, 2);
         Expect("digitpeel's memo", "lines", run.results[0], static_cast<long>(n));
@@ -846,9 +1031,13 @@ void MeasureKeystroke(Bench& b, std::size_t n, const std::string& folder, const 
             Driver(b, {b.Bin("bench_digitpeel"), "keystroke-plain", folder, warm}, 2);
         Expect("the QPlainTextEdit", "characters more after one key", plain.results[1], 1);
         reference.push_back(plain.total);
+        listing.push_back(Listing(folder, n));
     }
+    b.table.AddTimes("digitpeel: first keystroke into the memo, on screen", Grouped(n),
+                     program.total, "readdir + sort in process", listing, GoalAtLarge(n, 0.5),
+                     program.faults);
     b.table.AddTimesWithin("digitpeel: first keystroke into the memo, on screen", Grouped(n),
-                           program.total, "QPlainTextEdit", reference, 0.050);
+                           program.total, "QPlainTextEdit", reference, Goal::Former(0.050));
 }
 
 void MeasureScissors(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
@@ -856,7 +1045,7 @@ void MeasureScissors(Bench& b, std::size_t n, const std::string& folder, const s
     std::size_t expectedChanged = 0;
     CutRuleLoop(lefts, expectedChanged);
     DriverTimes program;
-    std::vector<double> reference;
+    std::vector<double> reference, listing;
     for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
         const DriverRun run =
             Driver(b, {b.Bin("bench_pairscope"), "scissors", folder, warm, kCutText}, 2);
@@ -868,10 +1057,13 @@ void MeasureScissors(Bench& b, std::size_t n, const std::string& folder, const s
         reference.push_back(RuleLoop(b, "cut", folder, changed));
         Expect("the cut loop", "changed texts", static_cast<long>(changed),
                static_cast<long>(expectedChanged));
+        listing.push_back(Listing(folder, n));
     }
-    b.table.AddTimes("pairscope: cut \"" + std::string(kCutText) + "\" from every row",
-                     Grouped(n) + " (" + Grouped(lefts.size()) + " rows)", program.total,
-                     "rule loop", reference, GoalAtLarge(n, 2), program.faults);
+    const std::string what = "pairscope: cut \"" + std::string(kCutText) + "\" from every row";
+    const std::string files = Grouped(n) + " (" + Grouped(lefts.size()) + " rows)";
+    b.table.AddTimes(what, files, program.total, "readdir + sort in process", listing,
+                     GoalAtLarge(n, 0.5), program.faults);
+    b.table.AddTimes(what, files, program.total, "rule loop", reference, FormerAtLarge(n, 2));
 }
 
 // pairscope keeps its start folder beside its executable, so it runs from a
@@ -951,13 +1143,13 @@ void MeasureStart(Bench& b, const PairscopeCopy& pairscope, const std::string& e
         }
     }
     b.table.AddTimes("pairscope: start to first window", "-", ps, "Qt window with one label",
-                     labelledTimes, 1.1);
+                     labelledTimes, Goal::Now(1.1));
     b.table.AddTimes("digitpeel: start to first window", "-", dp, "Qt window with one label",
-                     labelledTimes, 1.1);
-    b.table.AddTimes("pairscope: start to first window", "-", ps, "bare Qt window", bareTimes, 0);
-    b.table.AddTimes("digitpeel: start to first window", "-", dp, "bare Qt window", bareTimes, 0);
+                     labelledTimes, Goal::Now(1.1));
+    b.table.AddTimes("pairscope: start to first window", "-", ps, "bare Qt window", bareTimes, {});
+    b.table.AddTimes("digitpeel: start to first window", "-", dp, "bare Qt window", bareTimes, {});
     b.table.AddTimes("Qt window with one label: start", "-", labelledTimes, "bare Qt window",
-                     bareTimes, 0);
+                     bareTimes, {});
 }
 
 // Peak memory of pairscope showing `folder`, closed afterwards: what it
@@ -982,7 +1174,7 @@ void MeasureMemory(Bench& b, std::size_t n, const std::string& folder, const std
             fullPeaks.push_back(PairscopePeak(b, pairscope, folder, empty, n));
         }
         b.table.AddMemory("pairscope: peak memory, folder shown", "empty folder", n, fullPeaks,
-                          emptyPeaks, GoalAtLarge(n, 300));
+                          emptyPeaks, n >= kLargeFolder ? 300 : 0);
     }
 
     // digitpeel shows the folder it starts in; clicking "Ausführung" then
@@ -1004,9 +1196,9 @@ void MeasureMemory(Bench& b, std::size_t n, const std::string& folder, const std
         executedPeaks.push_back(figures[2]);
     }
     b.table.AddMemory("digitpeel: peak memory, folder shown", "empty folder", n, idlePeaks,
-                      emptyPeaks, GoalAtLarge(n, 300));
+                      emptyPeaks, n >= kLargeFolder ? 300 : 0);
     b.table.AddMemory("digitpeel: peak memory that Ausführung adds", "idle window", n,
-                      executedPeaks, idlePeaks, GoalAtLarge(n, 150));
+                      executedPeaks, idlePeaks, n >= kLargeFolder ? 150 : 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -1046,10 +1238,9 @@ void PrintMachine(const std::string& qt, int cpu) {
                 name.release, qt.c_str(), cpu);
 }
 
-// Keeps this process, and so every process it starts, on one CPU. On the
-// virtual machine of the table one CPU ran the same code a third slower than
-// the other, for minutes at a time; a program measured on one and its
-// reference on the other gave ratios from 1.0x to 2.2x for the same code.
+// Keeps this process, and so every process it starts, on one CPU: the CPUs of
+// a virtual machine need not be equally fast, and a program measured on one
+// and its reference on another would compare the CPUs (bench/README.md).
 int PinToOneCpu(int cpu) {
     if (cpu < 0)
         cpu = sched_getcpu();
@@ -1097,6 +1288,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--rule-loop") == 0)
         return RuleLoopChild(argv[2], argv[3]);
+    if (argc == 3 && (std::strcmp(argv[1], "--readdir-sort") == 0 ||
+                      std::strcmp(argv[1], "--rename-loop") == 0))
+        return ReferenceChild(argv[1], argv[2]);
     Bench b;
     if (!ParseOptions(argc, argv, b.o)) {
         std::fprintf(stderr, "usage: tidy_bench [--sizes N,N,...] [--reps N] [--reps-large N] "

@@ -28,12 +28,12 @@ public:
     ~TForm1() override;
 
     // The controls of the form under its names; they belong to the window.
-    platform::DirectoryListBox* Dirlist;
-    platform::FileListBox* Filelist;
-    platform::DriveComboBox* Drive;
-    QPushButton* Button1;
-    platform::Memo* Memo;
-    QPushButton* Button2;
+    platform::DirectoryListBox* Dirlist = nullptr;
+    platform::FileListBox* Filelist = nullptr;
+    platform::DriveComboBox* Drive = nullptr;
+    QPushButton* Button1 = nullptr;
+    platform::Memo* Memo = nullptr;
+    QPushButton* Button2 = nullptr;
 
 public slots:
     /// "Vorschau": the memo shows, for every entry of the file list in its

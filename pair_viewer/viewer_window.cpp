@@ -7,7 +7,6 @@
 #include "platform/core/process.h"
 #include "platform/core/text.h"
 #include "platform/widgets/dispatch.h"
-#include "platform/widgets/display.h"
 #include "platform/widgets/edit_box.h"
 #include "platform/widgets/folder_browser.h"
 #include "platform/widgets/form.h"
@@ -17,7 +16,6 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QPixmap>
-#include <QSignalBlocker>
 
 // The buttons' pictures are compiled in and made straight from their XPM
 // text. Loaded by file name (from a resource, as a form's icon set is), each
@@ -184,9 +182,7 @@ void TForm1::gitterClick() {
     platform::Dispatch([&] {
         // As the grid shows the cell: a line break or control character in
         // a name escaped, not a blank; the copy button copies what is shown.
-        const QSignalBlocker quiet(Edit1);
-        Edit1->setText(
-            platform::ToDisplayLine(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow())));
+        Edit1->SetLine(gitter->Cell(gitter->CurrentCol(), gitter->CurrentRow()));
     });
 }
 

@@ -37,19 +37,19 @@ public:
     ~TForm1() override;
 
     // The controls of the form under its names; they belong to the window.
-    platform::DirectoryListBox* Dirlist;
-    platform::FileListBox* Filelist;
-    platform::DriveComboBox* Drive;
-    platform::EditBox* verz;
-    QLabel* Verzeichnis;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
-    QFrame* Panel1;
-    platform::StringGrid* gitter;
-    platform::EditBox* Edit1;
-    QPushButton* BitBtn3;
-    platform::EditBox* cut;
-    QToolButton* SpeedButton1;
+    platform::DirectoryListBox* Dirlist = nullptr;
+    platform::FileListBox* Filelist = nullptr;
+    platform::DriveComboBox* Drive = nullptr;
+    platform::EditBox* verz = nullptr;
+    QLabel* Verzeichnis = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QFrame* Panel1 = nullptr;
+    platform::StringGrid* gitter = nullptr;
+    platform::EditBox* Edit1 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    platform::EditBox* cut = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
 
     /// The settings file: beside the executable and named after it with
     /// ".ini" where one lies there or its folder can be written, else the

@@ -26,11 +26,11 @@ public:
     ~TForm1() override;
 
     // The controls of the form under its names; they belong to the window.
-    platform::EditBox* von;
-    platform::EditBox* nach;
-    QLabel* Label1;
-    QLabel* Label2;
-    QPushButton* Button1;
+    platform::EditBox* von = nullptr;
+    platform::EditBox* nach = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* Button1 = nullptr;
 
     /// The first show runs FormShow before the window is mapped. When that
     /// ended the run (the window was closed meanwhile), the window is never

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Memory for stores that fill megabytes in one go, such as the memo's lines
-// after a run over a big folder. Fresh memory costs a fault for every page
+// Memory for stores that fill megabytes in one go, such as the names of a
+// big folder as it is listed. Fresh memory costs a fault for every page
 // the program first touches, and on a virtual machine such a fault can cost
 // more than filling the page: a store of a few megabytes then spends most of
 // its time in faults. A large block is therefore mapped in whole huge pages
@@ -29,24 +29,6 @@ std::size_t BulkCapacity(std::size_t bytes);
 void* AllocateBulk(std::size_t bytes);
 /// Gives back a block from AllocateBulk(bytes), named with the same `bytes`.
 void FreeBulk(void* block, std::size_t bytes) noexcept;
-
-/// A standard allocator over AllocateBulk, for a container that may grow to
-/// megabytes: a vector's large buffers then come in huge pages.
-template <class T> struct BulkAllocator {
-    using value_type = T;
-
-    BulkAllocator() = default;
-    template <class U> BulkAllocator(const BulkAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t count) {
-        if (count > static_cast<std::size_t>(-1) / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T*>(AllocateBulk(count * sizeof(T)));
-    }
-    void deallocate(T* block, std::size_t count) noexcept { FreeBulk(block, count * sizeof(T)); }
-
-    template <class U> bool operator==(const BulkAllocator<U>&) const noexcept { return true; }
-};
 
 /// One block from AllocateBulk, given back by its owner; move-only.
 class BulkBlock {

@@ -52,7 +52,7 @@ std::uint64_t EightAt(std::string_view s, std::size_t at) {
 // multi-byte sequence) compare as they are, which keeps the order total and
 // independent of the locale. Names equal but for case fall back to their raw
 // bytes, so "a" and "A" always come out in the same order. Compares eight
-// bytes a step: a sort of 100,000 names calls this nearly two million times.
+// bytes a step: names whose keys tie share their first eight bytes already.
 bool LessIgnoringCase(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     std::size_t i = 0;

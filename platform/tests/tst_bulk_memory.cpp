@@ -48,19 +48,6 @@ private slots:
             QVERIFY(std::all_of(data, data + block.size(), [&](char c) { return c == 'a' + i; }));
         }
     }
-
-    // A container's buffers change kind as it grows; what it holds stays.
-    void containerGrowsAcrossKinds() {
-        std::vector<std::uint64_t, platform::BulkAllocator<std::uint64_t>> values;
-        const std::size_t count = 3 * kHugePageBytes / sizeof(std::uint64_t);
-        for (std::size_t i = 0; i < count; ++i)
-            values.push_back(i * 7);
-        for (std::size_t i = 0; i < count; ++i)
-            QCOMPARE(values[i], i * 7);
-        values.resize(10);
-        values.shrink_to_fit();
-        QCOMPARE(values.back(), std::uint64_t{63});
-    }
 };
 
 QTEST_MAIN(TestBulkMemory)

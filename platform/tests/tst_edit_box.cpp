@@ -8,10 +8,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 using platform::EditBox;
 using testsupport::Bytes;
@@ -25,7 +28,16 @@ void Type(QWidget* widget, const QString& text) {
                             QString(c), Qt::NoModifier);
 }
 
+struct AccessibleEdit {
+    enum Kind { Insert, Delete, Replace, Value } kind;
+    int start;
+    int end;
+    QString text;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(AccessibleEdit)
 
 class TestEditBox : public QObject {
     Q_OBJECT
@@ -59,6 +71,28 @@ private slots:
         box.SetBytes(bytes);
         QCOMPARE(box.text(), shown);
         QCOMPARE(Bytes(box.Bytes()), Bytes(bytes));
+    }
+
+    // A name as a grid shows it: its breaks escaped, its bytes kept.
+    void lineShowsBreaksEscaped_data() {
+        QTest::addColumn<std::string>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("line feed") << std::string("a\nb.mp3") << QStringLiteral("a\\x0Ab.mp3");
+        QTest::newRow("line separator")
+            << std::string("a\xE2\x80\xA8x") << QStringLiteral("a\\u2028x");
+        QTest::newRow("not UTF-8") << std::string("Caf\xE9") << QStringLiteral("Caf\\xE9");
+        QTest::newRow("plain") << std::string("Titel.mp3") << QStringLiteral("Titel.mp3");
+    }
+    void lineShowsBreaksEscaped() {
+        QFETCH(std::string, bytes);
+        QFETCH(QString, shown);
+        EditBox box;
+        box.SetBytes("before");
+        QSignalSpy changed(&box, &QLineEdit::textChanged);
+        box.SetLine(bytes);
+        QCOMPARE(box.text(), shown);
+        QCOMPARE(Bytes(box.Bytes()), Bytes(bytes));
+        QCOMPARE(changed.count(), 0);
     }
 
     void setBytesEmitsNothing() {
@@ -211,10 +245,142 @@ private slots:
         QCOMPARE(box.text(), QStringLiteral("Song.mp3"));
         box.undo();
         QCOMPARE(Bytes(box.Bytes()), Bytes("Lied.mp3"));
-        box.setReadOnly(true);
-        face->editableTextInterface()->deleteText(0, 4);
-        QCOMPARE(box.text(), QStringLiteral("Lied.mp3"));
-        QVERIFY(face->state().readOnly);
+    }
+
+    // Assistive technology may edit only a box the user can type into;
+    // pairscope's cell text is disabled, not read-only.
+    void accessibleEditsNeedAnEditableBox_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("editable") << true << false;
+        QTest::newRow("read-only") << true << true;
+        QTest::newRow("disabled") << false << false;
+    }
+
+    void accessibleEditsNeedAnEditableBox() {
+        QFETCH(bool, enabled);
+        QFETCH(bool, readOnly);
+        const bool editable = enabled && !readOnly;
+        const QString before = QStringLiteral("Lied.mp3");
+        EditBox box;
+        box.setEnabled(enabled);
+        box.setReadOnly(readOnly);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&box);
+        QAccessibleEditableTextInterface* edit = face->editableTextInterface();
+        QVERIFY(edit != nullptr);
+        const std::pair<QString, std::function<void()>> edits[] = {
+            {QStringLiteral("XLied.mp3"), [&] { edit->insertText(0, QStringLiteral("X")); }},
+            {QStringLiteral(".mp3"), [&] { edit->deleteText(0, 4); }},
+            {QStringLiteral("Song.mp3"), [&] { edit->replaceText(0, 4, QStringLiteral("Song")); }},
+            {QStringLiteral("Lied.ogg"),
+             [&] { face->setText(QAccessible::Value, QStringLiteral("Lied.ogg")); }},
+        };
+        for (const auto& [after, apply] : edits) {
+            box.setText(before);
+            apply();
+            QCOMPARE(box.text(), editable ? after : before);
+        }
+        QCOMPARE(bool(face->state().editable), editable);
+        QCOMPARE(bool(face->state().readOnly), !editable);
+    }
+
+    // A selection asked for outside the text leaves the one there.
+    void accessibleSelectionOutsideTheText() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        EditBox box;
+        box.setText(QStringLiteral("abc"));
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(&box)->textInterface();
+        text->setSelection(0, 1, 2);
+        for (const auto& [start, end] : {std::pair(1, 4), std::pair(-1, 2), std::pair(4, 1)}) {
+            text->setSelection(0, start, end);
+            QCOMPARE(box.selectedText(), QStringLiteral("b"));
+        }
+        text->setSelection(0, 3, 0);
+        QCOMPARE(box.selectedText(), QStringLiteral("abc"));
+    }
+
+    // What assistive technology changes, the user can undo as if he had
+    // typed it: an edit elsewhere is a step of its own.
+    void accessibleEditsAndUndo_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QList<AccessibleEdit>>("edits");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("undone");
+        using E = AccessibleEdit;
+        const QString abcdef = QStringLiteral("abcdef");
+        QTest::newRow("inserts at two places")
+            << abcdef << 6
+            << QList<E>{{E::Insert, 0, 0, QStringLiteral("1")},
+                        {E::Insert, 5, 5, QStringLiteral("2")}}
+            << QStringLiteral("1abcd2ef") << QStringList{QStringLiteral("1abcdef"), abcdef};
+        QTest::newRow("insert going on at the caret merges as typing")
+            << abcdef << 6
+            << QList<E>{{E::Insert, 0, 0, QStringLiteral("1")},
+                        {E::Insert, 1, 1, QStringLiteral("2")}}
+            << QStringLiteral("12abcdef") << QStringList{abcdef};
+        QTest::newRow("delete, then insert elsewhere")
+            << abcdef << 6
+            << QList<E>{{E::Delete, 0, 1, QString()}, {E::Insert, 3, 3, QStringLiteral("Z")}}
+            << QStringLiteral("bcdZef") << QStringList{QStringLiteral("bcdef"), abcdef};
+        QTest::newRow("insert at the end")
+            << QStringLiteral("abc") << 0 << QList<E>{{E::Insert, 3, 3, QStringLiteral("Z")}}
+            << QStringLiteral("abcZ") << QStringList{QStringLiteral("abc")};
+        QTest::newRow("insert past the end")
+            << QStringLiteral("abc") << 1 << QList<E>{{E::Insert, 10, 10, QStringLiteral("Z")}}
+            << QStringLiteral("abc") << QStringList();
+        QTest::newRow("insert before the start")
+            << QStringLiteral("abc") << 1 << QList<E>{{E::Insert, -1, -1, QStringLiteral("Z")}}
+            << QStringLiteral("abc") << QStringList();
+        QTest::newRow("delete past the end")
+            << QStringLiteral("abc") << 1 << QList<E>{{E::Delete, 1, 4, QString()}}
+            << QStringLiteral("abc") << QStringList();
+        QTest::newRow("reversed ends")
+            << abcdef << 6 << QList<E>{{E::Replace, 4, 1, QStringLiteral("X")}}
+            << QStringLiteral("aXef") << QStringList{abcdef};
+        QTest::newRow("value set after an edit")
+            << QStringLiteral("abc") << 3
+            << QList<E>{{E::Insert, 3, 3, QStringLiteral("d")},
+                        {E::Value, 0, 0, QStringLiteral("xyz")}}
+            << QStringLiteral("xyz") << QStringList{QStringLiteral("abcd"), QStringLiteral("abc")};
+    }
+
+    void accessibleEditsAndUndo() {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(QList<AccessibleEdit>, edits);
+        QFETCH(QString, after);
+        QFETCH(QStringList, undone);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        EditBox box;
+        box.setText(text);
+        box.setCursorPosition(caret);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&box);
+        QAccessibleEditableTextInterface* edit = face->editableTextInterface();
+        for (const AccessibleEdit& e : edits) {
+            switch (e.kind) {
+            case AccessibleEdit::Insert:
+                edit->insertText(e.start, e.text);
+                break;
+            case AccessibleEdit::Delete:
+                edit->deleteText(e.start, e.end);
+                break;
+            case AccessibleEdit::Replace:
+                edit->replaceText(e.start, e.end, e.text);
+                break;
+            case AccessibleEdit::Value:
+                face->setText(QAccessible::Value, e.text);
+                break;
+            }
+        }
+        QCOMPARE(box.text(), after);
+        for (const QString& step : undone) {
+            QVERIFY(box.isUndoAvailable());
+            box.undo();
+            QCOMPARE(box.text(), step);
+        }
+        QVERIFY(!box.isUndoAvailable());
     }
 };
 

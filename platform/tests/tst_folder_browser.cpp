@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <cerrno>
@@ -559,56 +558,6 @@ private slots:
         b.files->SetItemHeight(20);
         QCoreApplication::processEvents();
         QCOMPARE(b.files->visualRect(b.files->model()->index(0, 0)).height(), 20);
-    }
-
-    // Both lists place their entries where Qt's own list view places them
-    // with the same model, delegate and size: entries of unequal width (the
-    // folder list indents, names differ in length), the last one wider or
-    // narrower than the rest, a new folder, a new height, an empty list.
-    void entriesLieWhereTheListViewPutsThem() {
-        ScratchFolder s;
-        s.AddFolder("a");
-        s.AddFolder("a/inner");
-        s.AddFolder("b");
-        for (int i = 0; i < 60; ++i)
-            s.AddFile("file " + std::string(static_cast<std::size_t>(i % 7) * 9, 'w') +
-                      std::to_string(i));
-        s.AddFile("zz a name wider than the list itself, by far, and then some more");
-        s.AddFolder("empty");
-        Browser b;
-        b.dirs->SetItemHeight(16);
-        b.files->SetItemHeight(13);
-        b.Show();
-        const auto sameAsPlain = [](QListView* list, const char* what) {
-            QListView plain(list->parentWidget());
-            plain.setUniformItemSizes(true);
-            plain.setModel(list->model());
-            plain.setItemDelegate(list->itemDelegate());
-            plain.setGeometry(list->geometry());
-            plain.show();
-            QCoreApplication::processEvents();
-            plain.doItemsLayout();
-            list->doItemsLayout();
-            const QString where = QString::fromLatin1(what);
-            QCOMPARE(plain.verticalScrollBar()->maximum(), list->verticalScrollBar()->maximum());
-            QCOMPARE(plain.horizontalScrollBar()->maximum(),
-                     list->horizontalScrollBar()->maximum());
-            for (int r = 0; r < list->model()->rowCount(); ++r) {
-                const QModelIndex index = list->model()->index(r, 0);
-                if (plain.visualRect(index) != list->visualRect(index))
-                    QFAIL(qPrintable(where + QStringLiteral(": row %1").arg(r)));
-            }
-        };
-        b.dirs->SetDirectory(s.path() + "/a");
-        sameAsPlain(b.dirs, "folder list");
-        b.dirs->SetDirectory(s.path());
-        sameAsPlain(b.dirs, "folder list, another folder");
-        sameAsPlain(b.files, "file list");
-        b.files->SetItemHeight(20);
-        sameAsPlain(b.files, "file list, higher entries");
-        b.dirs->SetDirectory(s.path() + "/empty");
-        QCOMPARE(b.files->model()->rowCount(), 0);
-        sameAsPlain(b.files, "empty file list");
     }
 
     // ---- the drive box -----------------------------------------------------

@@ -3,9 +3,11 @@
 
 #include "platform/widgets/edit_box.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -42,7 +44,7 @@ private slots:
     // What a screen reader is told each widget is: a plain frame is a panel
     // of the window, not a window of its own; a line drawn with one is a
     // separator; the window itself is a window. What Qt knows better, also
-    // of its QFrame subclasses, stays Qt's.
+    // of its QFrame subclasses and of a QFrame that is a window, stays Qt's.
     void accessibleRoles_data() {
         using Make = std::function<QWidget*(QWidget*)>;
         QTest::addColumn<Make>("make");
@@ -56,6 +58,11 @@ private slots:
             line->setFrameShape(QFrame::HLine);
             return line;
         }) << QAccessible::Separator;
+        QTest::newRow("a combo box's popup, a QFrame window") << Make([](QWidget* window) {
+            auto* box = new QComboBox(window);
+            box->addItem(QStringLiteral("/"));
+            return box->view()->window();
+        }) << QAccessible::Border;
         QTest::newRow("group box")
             << Make([](QWidget* window) { return new QGroupBox(window); }) << QAccessible::Grouping;
         QTest::newRow("label, a QFrame")

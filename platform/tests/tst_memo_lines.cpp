@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets/memo/line_store.h"
 
-#include <QByteArray>
-#include <QList>
 #include <QTest>
 
-#include <algorithm>
-#include <cstring>
-#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,35 +12,32 @@ using platform::MemoLines;
 class TestMemoLines : public QObject {
     Q_OBJECT
 private slots:
-    // Every line keeps its bytes as given, and its view stays valid while
-    // more lines follow: lines that fill the first block and go on in the
-    // next, a line longer than any block, empty lines, and the same again
-    // after a Clear.
-    void keepsEveryLine() {
-        QList<QByteArray> lines;
-        for (int i = 0; i < 5000; ++i)
-            lines << QByteArray::number(i) + " Lied\xE9\x01.mp3";
-        lines << QByteArray() << QByteArray(3 << 20, 'x') << QByteArray() << "Ende";
+    // A line's bytes never move once appended, however many lines follow
+    // (past the first block and several more, one line longer than any
+    // block), and a cleared store takes new lines with the same guarantee.
+    void viewsStayWhereTheyAre() {
         MemoLines store;
+        std::vector<const char*> places;
+        std::vector<std::string> lines;
+        const auto append = [&](std::string line) {
+            store.Append(line);
+            lines.push_back(std::move(line));
+            places.push_back(store[store.Size() - 1].data());
+        };
         for (int round = 0; round < 2; ++round) {
-            std::vector<std::string_view> views;
-            for (const QByteArray& line : lines) {
-                // Each line alone in a block of its own size, so that the
-                // sanitizer build sees any read before or past it.
-                const auto size = static_cast<std::size_t>(line.size());
-                const std::unique_ptr<char[]> alone(new char[std::max<std::size_t>(size, 1)]);
-                std::memcpy(alone.get(), line.constData(), size);
-                store.Append(std::string_view(alone.get(), size));
-                views.push_back(store[store.Size() - 1]);
-            }
-            QCOMPARE(store.Size(), static_cast<std::size_t>(lines.size()));
-            for (int i = 0; i < lines.size(); ++i) {
-                const std::string_view view = views[static_cast<std::size_t>(i)];
-                QCOMPARE(QByteArray(view.data(), static_cast<qsizetype>(view.size())), lines[i]);
-                QCOMPARE(store.At(static_cast<std::size_t>(i)), view);
+            for (int i = 0; i < 120000; ++i)
+                append(std::to_string(i) + " Artist - Title.mp3");
+            append(std::string(3 << 20, 'x'));
+            append("after the long one");
+            QCOMPARE(store.Size(), lines.size());
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (store[i].data() != places[i] || store[i] != lines[i])
+                    QFAIL(qPrintable(QStringLiteral("round %1, line %2").arg(round).arg(i)));
             }
             store.Clear();
             QCOMPARE(store.Size(), std::size_t{0});
+            lines.clear();
+            places.clear();
         }
     }
 };

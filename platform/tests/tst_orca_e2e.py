@@ -14,8 +14,8 @@ through xdotool, and each check waits, with a timeout, for a spoken line.
 Orca is started from its Python modules, not as the process named "orca":
 Orca refuses to start while any other Orca of the user runs, and another
 Orca's --replace kills every process of that name; this one neither blocks
-nor is killed. CTest still runs one at a time (a resource lock), as two
-screen readers on one machine are not what users have.
+nor is killed. Within one CTest run, no other test that takes its resource
+lock runs beside it; tools/test tests its builds one after the other.
 
 Exits with 77 (CTest: skipped), with the reason, where Orca or what the
 AT-SPI test needs is missing or Orca does not come up.
@@ -169,9 +169,11 @@ class WithOrca(unittest.TestCase):
         root, _ = self.folder(["Queen - Bohemian.mp3", "Beatles - Help.mp3",
                                "Abba - Waterloo.mp3"], sub="Paare")
         self.start("pairscope", "Verzeichnis anzeigen", cwd=root)
-        # The folder list ends with the subfolders; Return opens one.
-        key("End", "Return")
-        self.orca.wait_for(r"^Paare", "the folder opened")
+        # The folder list ends with the subfolders; Return opens one. Only
+        # the grid's size, below, shows that it opened.
+        key("End")
+        self.orca.wait_for(r"^Paare", "the subfolder selected")
+        key("Return")
         # Dirlist, Filelist, Drive, verz, BitBtn1, BitBtn2, then the grid.
         key(*["Tab"] * 6)
         self.orca.wait_for(r"^Paartabelle", "the grid's name")
@@ -180,17 +182,23 @@ class WithOrca(unittest.TestCase):
     def test_pairscope_grid_speaks_cells_and_their_place(self):
         self.open_pairs()
         self.orca.mark()
+        moves = self.orca.read
         key("Down")
         self.orca.wait_for(r"^Beatles\.?$", "the cell below")
         # Up and Down read the whole row; the move right is heard on its own.
         self.orca.wait_for(r"^Help\.mp3\.?$", "the rest of its row")
         key("Right")
-        self.orca.wait_for(r"Help\.mp3", "the cell to the right")
+        self.orca.wait_for(r"^Help\.mp3\.?$", "the cell to the right")
         # Where am I (KP_Enter in Orca's desktop layout): the cell's place.
         key("KP_Enter")
         self.orca.wait_for(r"^Spalte 2 von 2 Zeile 2 von 3", "the cell's column and row")
         key("Left")
-        self.orca.wait_for(r"Beatles\.?$", "the cell back to the left")
+        self.orca.wait_for(r"^Beatles\.?$", "the cell back to the left")
+        # The grid shows no headers, so none is spoken: not with its role
+        # when the column changes, nor as a bare number in where am I.
+        headers = [line for line in self.orca.lines()[moves:]
+                   if re.search(r"Spaltenkopf|Zeilenkopf|^\d+\.?$", line)]
+        self.assertEqual(headers, [], "header spoken although none is shown")
 
     def test_pairscope_return_in_cut_box_cuts(self):
         self.open_pairs()

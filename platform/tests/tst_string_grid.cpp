@@ -4,6 +4,7 @@
 #include "test_bytes.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -672,6 +673,41 @@ private slots:
         QCOMPARE(grid.columnWidth(1), 333);
         QVERIFY(grid.showGrid());
         QVERIFY(!grid.tabKeyNavigation());
+    }
+
+    // A screen reader speaks a cell's headers, which Qt's table gives every
+    // cell although the grid shows none: they must name nothing.
+    void accessibleHeadersNameNothing() {
+        StringGrid grid;
+        grid.SetRowCount(2);
+        grid.SetCell(0, 1, "Beatles");
+        grid.SetCell(1, 1, "Help.mp3");
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
+        QVERIFY(table && table->tableInterface());
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(table->tableInterface()->rowDescription(row), QString());
+            for (int col = 0; col < 2; ++col) {
+                QCOMPARE(table->tableInterface()->columnDescription(col), QString());
+                QAccessibleInterface* cell = table->tableInterface()->cellAt(row, col);
+                QVERIFY(cell && cell->tableCellInterface());
+                QCOMPARE(cell->text(QAccessible::Name), row == 0 ? QString()
+                                                     : col == 0 ? QStringLiteral("Beatles")
+                                                                : QStringLiteral("Help.mp3"));
+                const QAccessibleTableCellInterface* place = cell->tableCellInterface();
+                const QList<QAccessibleInterface*> headers =
+                    place->columnHeaderCells() + place->rowHeaderCells();
+                QCOMPARE(headers.size(), 2);
+                for (QAccessibleInterface* header : headers) {
+                    // Qt hands these out unowned; the cache frees them.
+                    const QAccessible::Id id = QAccessible::registerAccessibleInterface(header);
+                    const QString name = header->text(QAccessible::Name);
+                    const QString description = header->text(QAccessible::Description);
+                    QAccessible::deleteAccessibleInterface(id);
+                    QCOMPARE(name, QString());
+                    QCOMPARE(description, QString());
+                }
+            }
+        }
     }
 
     // How pairscope fills the grid: start over at one row, then per pair two

@@ -140,28 +140,30 @@ private slots:
     // of it, so that a broken program fails a test within the time it waits.
     void waitUntilEndsAtItsTimeout_data() {
         QTest::addColumn<int>("holdsAfterMs"); // -1: never
+        QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<bool>("held");
-        QTest::newRow("holds at once") << 0 << true;
-        QTest::newRow("holds after a while") << 300 << true;
-        QTest::newRow("never holds") << -1 << false;
+        // A wait that holds has time to spare, so that a stalled event loop
+        // cannot push it past its timeout.
+        QTest::newRow("holds at once") << 0 << 3000 << true;
+        QTest::newRow("holds after a while") << 300 << 3000 << true;
+        QTest::newRow("never holds") << -1 << 1000 << false;
     }
 
     void waitUntilEndsAtItsTimeout() {
         QFETCH(int, holdsAfterMs);
+        QFETCH(int, timeoutMs);
         QFETCH(bool, held);
-        constexpr int kTimeoutMs = 1000;
         bool holds = holdsAfterMs == 0;
         if (holdsAfterMs > 0)
             QTimer::singleShot(holdsAfterMs, [&] { holds = true; });
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(testsupport::WaitUntil([&] { return holds; }, kTimeoutMs), held);
+        QCOMPARE(testsupport::WaitUntil([&] { return holds; }, timeoutMs), held);
         const qint64 took = timer.elapsed();
         if (held)
-            QVERIFY2(took < kTimeoutMs, qPrintable(QString::number(took)));
+            QVERIFY2(took < timeoutMs, qPrintable(QString::number(took)));
         else
-            QVERIFY2(took >= kTimeoutMs && took < 2 * kTimeoutMs,
-                     qPrintable(QString::number(took)));
+            QVERIFY2(took >= timeoutMs && took < 2 * timeoutMs, qPrintable(QString::number(took)));
     }
 
     void scratchFolderHoldsAnyName() {

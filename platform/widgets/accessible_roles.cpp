@@ -21,6 +21,10 @@ QAccessibleInterface* FormRoles(const QString& classname, QObject* object) {
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     if (classname == QLatin1StringView("QFrame")) {
+        // A QFrame that is a window of its own, such as a combo box's popup,
+        // is a window to a screen reader too, as Qt's role tells.
+        if (widget->isWindow())
+            return nullptr;
         const QFrame::Shape shape = static_cast<QFrame*>(widget)->frameShape();
         const bool line = shape == QFrame::HLine || shape == QFrame::VLine;
         return new QAccessibleWidget(widget, line ? QAccessible::Separator : QAccessible::Pane);

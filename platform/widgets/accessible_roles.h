@@ -9,9 +9,10 @@
 
 namespace platform {
 
-/// Makes Qt expose, from now on, a plain QFrame as a panel (a line drawn with
-/// one as a separator) and a window of a QWidget subclass with a meta-object
-/// of its own (Q_OBJECT) as a window (AT-SPI "frame"). Nothing drawn changes.
+/// Makes Qt expose, from now on, a plain QFrame inside a window as a panel (a
+/// line drawn with one as a separator) and a window of a QWidget subclass with
+/// a meta-object of its own (Q_OBJECT) as a window (AT-SPI "frame"). Nothing
+/// drawn changes.
 /// Call after the QApplication is made (the widgets' own roles are installed
 /// with it, and the one installed last is asked first) and before the first
 /// window; more calls do nothing.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace platform {
 
@@ -48,15 +49,16 @@ public:
             QAccessibleWidget::setText(type, text);
             return;
         }
-        if (!box()->isReadOnly())
-            box()->setText(text);
+        // As an edit, not as the box's setText: that would take the user's
+        // undo history with it.
+        replaceText(0, static_cast<int>(box()->text().size()), text);
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        if (box()->isReadOnly())
-            s.readOnly = true;
-        else
+        if (Editable())
             s.editable = true;
+        else
+            s.readOnly = true;
         s.selectableText = true;
         s.passwordEdit = box()->echoMode() != QLineEdit::Normal;
         return s;
@@ -75,7 +77,10 @@ public:
         if (index == 0)
             box()->deselect();
     }
-    void setSelection(int, int start, int end) override { box()->setSelection(start, end - start); }
+    void setSelection(int, int start, int end) override {
+        if (InRange(start) && InRange(end))
+            box()->setSelection(start, end - start);
+    }
     int cursorPosition() const override { return box()->cursorPosition(); }
     void setCursorPosition(int position) override { box()->setCursorPosition(position); }
     QString text(int start, int end) const override {
@@ -130,18 +135,29 @@ public:
         return PlainTextAttributes(*box(), Shown().isRightToLeft());
     }
 
-    // Assistive technology edits as the user does: an undo step each.
+    // Assistive technology edits as the user does: an edit elsewhere is an
+    // undo step of its own, one that goes on at the caret merges as typing.
     void deleteText(int start, int end) override { replaceText(start, end, QString()); }
     void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
     void replaceText(int start, int end, const QString& text) override {
-        if (box()->isReadOnly())
+        if (start > end)
+            std::swap(start, end);
+        if (!Editable() || !InRange(start) || !InRange(end))
             return;
-        box()->setSelection(start, end - start);
+        // A caret placed by a selection would not end the last edit's undo
+        // step; one that moves does.
+        box()->setCursorPosition(start);
+        if (end != start)
+            box()->setSelection(start, end - start);
         box()->insert(text);
     }
 
 private:
     EditBox* box() const { return static_cast<EditBox*>(widget()); }
+    // Only what the user could type into: a disabled box takes no typing
+    // although it is not read-only.
+    bool Editable() const { return box()->isEnabled() && !box()->isReadOnly(); }
+    bool InRange(int offset) const { return offset >= 0 && offset <= box()->text().size(); }
     // What a password box shows is all it tells.
     QString Shown() const {
         return box()->echoMode() == QLineEdit::Normal ? box()->text() : QString();
@@ -167,8 +183,16 @@ EditBox::EditBox(QWidget* parent) : QLineEdit(parent) {
 }
 
 void EditBox::SetBytes(const std::string& bytes) {
+    Show(bytes, ToDisplay(bytes));
+}
+
+void EditBox::SetLine(std::string_view bytes) {
+    Show(bytes, ToDisplayLine(bytes));
+}
+
+void EditBox::Show(std::string_view bytes, const QString& shown) {
     bytes_ = bytes;
-    shown_ = ToDisplay(bytes);
+    shown_ = shown;
     const QSignalBlocker quiet(this);
     setText(shown_);
 }

@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -17,9 +18,12 @@ public:
     /// Replaces the whole text with ToDisplay(bytes) and keeps the bytes;
     /// unlike setText, emits no signal at all.
     void SetBytes(const std::string& bytes);
-    /// The bytes of the last SetBytes while the box shows just what that put
-    /// there (also after edits that led back to it); otherwise the UTF-8 of
-    /// the text shown. "" for a box never set nor edited.
+    /// SetBytes for a text shown as a list or grid shows it, on one line:
+    /// shows ToDisplayLine(bytes).
+    void SetLine(std::string_view bytes);
+    /// The bytes of the last SetBytes or SetLine while the box shows just
+    /// what that put there (also after edits that led back to it); otherwise
+    /// the UTF-8 of the text shown. "" for a box never set nor edited.
     std::string Bytes() const;
 
     /// Selects the whole text and copies it, as shown, to the clipboard as
@@ -28,6 +32,8 @@ public:
     void CopyToClipboard();
 
 private:
+    void Show(std::string_view bytes, const QString& shown);
+
     std::string bytes_;
     QString shown_;
 };

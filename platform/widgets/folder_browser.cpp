@@ -187,25 +187,6 @@ void EntryListBox::SetItemHeight(int pixels) {
     ItemHeightChanged(pixels);
 }
 
-void EntryListBox::doItemsLayout() {
-    // The list view lays the entries out one by one and asks each one's size,
-    // although with uniform item sizes every entry has the last one's. Given
-    // that size as its grid, it puts them at the same places without asking:
-    // a third of the layout of 100,000 entries. The size is worked out as the
-    // view works it out for itself, so the two never differ. An empty list has
-    // no entry to ask, and no grid.
-    QSize uniform;
-    if (model_ != nullptr) {
-        if (const int rows = model_->rowCount({}); rows > 0) {
-            QStyleOptionViewItem option;
-            initViewItemOption(&option);
-            uniform = delegate_->sizeHint(option, model_->index(rows - 1));
-        }
-    }
-    setGridSize(uniform);
-    QListView::doItemsLayout();
-}
-
 int EntryListBox::ItemHeight() const {
     return delegate_->height;
 }

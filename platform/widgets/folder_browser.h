@@ -46,10 +46,6 @@ public:
     void SetItemHeight(int pixels);
     int ItemHeight() const;
 
-    /// Lays the entries out as the list view does, telling it their one
-    /// size first (see the source).
-    void doItemsLayout() override;
-
 protected:
     explicit EntryListBox(QWidget* parent);
     /// Shows `model`; whoever asks it for its rows has them read first.

@@ -48,6 +48,10 @@ public:
             return {};
         return ToDisplayLine(Cell(index.column(), index.row()));
     }
+    // The headers are hidden, but Qt's accessible table still gives every
+    // cell a column and a row header that reads its name here: a screen
+    // reader would speak Qt's default numbers, which no one sees.
+    QVariant headerData(int, Qt::Orientation, int) const override { return {}; }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid())
             return Qt::NoItemFlags;

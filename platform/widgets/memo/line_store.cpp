@@ -2,33 +2,28 @@
 #include "platform/widgets/memo/line_store.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace platform {
 
 namespace {
 
 // The first block is enough for the designed line and a small folder; the
-// next ones hold tens of thousands of lines each, in whole huge pages.
+// next ones hold tens of thousands of lines each.
 constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
-constexpr std::size_t kBlockBytes = kHugePageBytes;
+constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
 
 } // namespace
 
 void MemoLines::Append(std::string_view line) {
-    if (line.size() > blockFree_) {
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < line.size()) {
         // A line longer than a block gets a block of its own; the rest of the
         // last block is given up.
-        const std::size_t usual = blocks_.empty() ? kFirstBlockBytes : kBlockBytes;
-        const BulkBlock& block = blocks_.emplace_back(std::max(usual, line.size()));
-        free_ = block.data();
-        blockFree_ = block.size();
+        blocks_.emplace_back().reserve(
+            std::max(blocks_.empty() ? kFirstBlockBytes : kBlockBytes, line.size()));
     }
-    char* at = free_;
-    if (!line.empty())
-        std::memcpy(at, line.data(), line.size());
-    free_ += line.size();
-    blockFree_ -= line.size();
+    std::vector<char>& block = blocks_.back();
+    const char* const at = block.data() + block.size();
+    block.insert(block.end(), line.begin(), line.end());
     lines_.emplace_back(at, line.size());
 }
 
@@ -36,8 +31,7 @@ void MemoLines::Clear() {
     lines_.clear();
     if (!blocks_.empty()) {
         blocks_.erase(blocks_.begin() + 1, blocks_.end());
-        free_ = blocks_.front().data();
-        blockFree_ = blocks_.front().size();
+        blocks_.front().clear();
     }
 }
 

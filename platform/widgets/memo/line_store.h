@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memo's lines as exact bytes, kept back to back in blocks that never
-// move: a line costs its bytes and one view, not a string and its allocation
-// each. Past the first small block both the blocks and the index of views
-// come in bulk memory, where a big run's fresh pages cost a fault per 2 MiB,
-// not per 4 KiB. Nothing here knows Qt or the screen.
-
-#include "platform/core/bulk_memory.h"
+// grow past what they reserved, so that a line's bytes never move: a line
+// costs its bytes and one view, not a string and its allocation each.
+// Nothing here knows Qt or the screen.
 
 #include <cstddef>
 #include <string_view>
@@ -31,10 +28,10 @@ public:
     std::string_view At(std::size_t index) const { return lines_.at(index); }
 
 private:
-    std::vector<BulkBlock> blocks_;
-    char* free_ = nullptr;      ///< where the next line's bytes go
-    std::size_t blockFree_ = 0; ///< bytes left from free_ to the end of its block
-    std::vector<std::string_view, BulkAllocator<std::string_view>> lines_;
+    /// Each block is filled only up to the capacity it reserved, so its
+    /// bytes stay where they are.
+    std::vector<std::vector<char>> blocks_;
+    std::vector<std::string_view> lines_;
 };
 
 } // namespace platform
