@@ -424,8 +424,10 @@ private slots:
         // Bytes that only look like UTF-8 show as an escape each.
         QTest::newRow("Latin below escaped surrogates")
             << QByteArray("\xED\xA0\x80").repeated(12) << latin << 10;
+        // Decoded, each would pass for one escaped ASCII character, less than
+        // half as wide as its four escapes: the other lines are wider here.
         QTest::newRow("Latin below escaped overlong forms")
-            << QByteArray("\xF0\x80\x80\xAF").repeated(9) << latin << 10;
+            << QByteArray("\xF0\x80\x80\xAF").repeated(9) << QString(70, QLatin1Char('m')) << 10;
         QTest::newRow("Latin below escaped code points past U+10FFFF")
             << QByteArray("\xF4\x90\x80\x80").repeated(9) << latin << 10;
     }
