@@ -51,6 +51,7 @@ enum Call {
     CopyRange,
     Chown,
     Chmod,
+    Pread, // the source read anew before it goes
     kCalls
 };
 
@@ -126,6 +127,9 @@ public:
     }
     int fchmod(int fd, mode_t mode) override {
         return Refused(Chmod) ? -1 : SystemCalls::fchmod(fd, mode);
+    }
+    ssize_t pread(int fd, void* data, size_t size, off_t at) override {
+        return Refused(Pread) ? -1 : SystemCalls::pread(fd, data, size, at);
     }
     void placeholderMade(int dir, const char* name) override {
         if (placeholderDone != nullptr)
@@ -937,6 +941,11 @@ private slots:
             row("source rewritten in place, its times put back, before the copy's sync", File,
                 Fsync, 1, RewritesKeepingTimes, EBUSY);
             row("source saved over before its removal", File, Fsync, 2, SavesOver, EBUSY);
+            // The client reads on through its handle to the old file; only
+            // a source that may answer from a cache is read anew.
+            if (place == OffSshfs)
+                row("source saved over during the second read", BigFile, Pread, 1, SavesOver,
+                    EBUSY);
             // The server would follow the link's text into the mount that
             // waits for it, on this one machine.
             if (place != OffSshfs && place != OntoSshfs)
