@@ -605,7 +605,7 @@ int SourceStillRead(int fromDir, const char* from, const FileLook& read) {
 // The identity of the copy under its final name. A file system that numbers
 // its entries by their paths (sshfs) gives the renamed or linked copy a new
 // inode; the name was ours an instant ago, so what it shows now is taken
-// when it has the copy's size.
+// when it has the copy's size. An unnamed copy keeps its inode when linked.
 struct stat NamedCopy(int toDir, const std::string& to, const struct stat& own, off_t size) {
     struct stat named;
     if (::fstatat(toDir, to.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && !SameEntry(named, own) &&
@@ -646,34 +646,43 @@ RenameResult MoveFileAcross(int fromDir, const char* from, int toDir, const std:
     // made for it alone.
     if (error == 0)
         error = SourceStillCopied(in, fromDir, from, source);
-    // The copy is read once more only for a source that may answer from a
-    // cache. A hidden copy is closed before it is named otherwise: a FUSE
-    // file system keeps a file unlinked while open (the hidden name after a
-    // link) under a name of its own until it is closed. An unnamed one is
-    // named through its descriptor.
+    // A source that may answer from a cache is read once more, and its name
+    // looked at after that read, before the copy is named: a file system
+    // that numbers entries by path cannot tell the copy under its final name
+    // from what stands there later. The name is looked at once more before
+    // the source goes.
     const bool compare = error == 0 && FollowsPaths(in);
+    FileLook read;
+    if (compare)
+        error = SourceReadsAsCopy(fromDir, from, staging.fd, read);
+    if (error == 0 && compare)
+        error = SourceStillRead(fromDir, from, read);
+    struct stat copied {};
+    if (error == 0 && !staging.temp.empty() && ::fstat(staging.fd, &copied) != 0)
+        error = errno;
+    // A hidden copy is closed before it is named: a FUSE file system keeps a
+    // file unlinked while open (the hidden name after a link) under a name
+    // of its own until it is closed. An unnamed one is named through its
+    // descriptor.
     const auto closeCopy = [&] {
         if (staging.fd >= 0 && ::close(staging.fd) != 0 && error == 0)
             error = errno;
         staging.fd = -1;
     };
-    if (!compare && !staging.temp.empty())
+    if (!staging.temp.empty())
         closeCopy();
     bool named = false;
     struct stat own = staging.own;
     if (error == 0) {
         error = NameStaging(toDir, to, staging);
         named = error == 0;
-        if (named)
-            own = NamedCopy(toDir, to, staging.own, source.st_size);
+        if (named && !staging.temp.empty())
+            own = NamedCopy(toDir, to, staging.own, copied.st_size);
     }
     if (error == 0)
         error = SyncFolderOf(toDir, to);
     if (error == 0)
         error = SourceStillCopied(in, fromDir, from, source);
-    FileLook read;
-    if (error == 0 && compare)
-        error = SourceReadsAsCopy(fromDir, from, staging.fd, read);
     if (error == 0 && compare)
         error = SourceStillRead(fromDir, from, read);
     closeCopy();

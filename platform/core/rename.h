@@ -44,9 +44,9 @@ struct RenameResult {
 /// move fails with EBUSY and the copy goes. Where the source's file system
 /// may answer from what its client cached (FUSE and network file systems,
 /// as OpenFolder::followsPaths() tells them), the source is opened anew by
-/// name and read to its end, and goes only if it holds byte for
+/// name and read to its end before the copy is named, and goes only if it holds byte for
 /// byte what the copy holds and, opened anew by name once more after that
-/// read, still shows the mode, owner, group, size and modification time
+/// read and again right before the removal, still shows the mode, owner, group, size and modification time
 /// it showed when the read began (EBUSY otherwise, or the error of that
 /// read); moves from local file systems skip both. What no system call
 /// closes: a new file put at `from` in the instant between the last look

@@ -129,8 +129,14 @@ public:
         return Refused(Chmod) ? -1 : SystemCalls::fchmod(fd, mode);
     }
     ssize_t pread(int fd, void* data, size_t size, off_t at) override {
+        struct stat st;
+        if (!namedBeforeRead.empty() && ::lstat(namedBeforeRead.c_str(), &st) == 0)
+            copyNamedDuringRead = true;
         return Refused(Pread) ? -1 : SystemCalls::pread(fd, data, size, at);
     }
+    /// Where set, whether anything stood at this name during a pread.
+    std::string namedBeforeRead;
+    bool copyNamedDuringRead = false;
     void placeholderMade(int dir, const char* name) override {
         if (placeholderDone != nullptr)
             placeholderDone(dir, name);
@@ -972,17 +978,24 @@ private slots:
         g_left = "<not acted>";
 
         UseSeams(across.faults());
+        g_seams.namedBeforeRead = across.there() + "/b";
+        g_seams.copyNamedDuringRead = false;
         g_action = {call, nth, kActs[doing]};
         const auto result = platform::RenameNoReplace(across.here() + "/a", across.there() + "/b");
+        g_seams.namedBeforeRead.clear();
 
         QCOMPARE(result.error, error);
         QVERIFY(!result.ok);
         QCOMPARE(testsupport::Bytes(Describe(g_source)), testsupport::Bytes(g_left));
-        // Changed during the copy, the source is refused before the copy is
-        // named: no rename but the move's own first one, no link.
-        if (Call(call) == Write && error == EBUSY)
+        // Changed during the copy or its second read, the source is refused
+        // before the copy is named: no rename but the move's own first one,
+        // no link.
+        if ((Call(call) == Write || Call(call) == Pread) && error == EBUSY)
             QVERIFY(g_calls[NoReplaceRename] <= 1 && g_calls[Link] == 0);
         const bool taken = Doing(doing) == TakesTarget;
+        // The source is read anew before the copy has its name, so a refused
+        // copy never stands under it.
+        QVERIFY(taken || !g_seams.copyNamedDuringRead);
         testsupport::AwaitReleases(across.serverSide(across.there()));
         QCOMPARE(
             testsupport::Join(testsupport::FolderNames(across.serverSide(across.there()))),
