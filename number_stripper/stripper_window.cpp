@@ -180,13 +180,19 @@ void TForm1::Button2Click() {
                 ExpectFolder(dir, listed);
                 ExpectFile(dir, from, looks[index]);
             }
-            if (platform::RenameNoReplaceAt(dir.fd(), from, dir.fd(), stripped).ok) {
+            const platform::RenameResult renamed =
+                platform::RenameNoReplaceAt(dir.fd(), from, dir.fd(), stripped);
+            if (renamed.ok) {
                 Memo->AppendLine(newPath);
             } else {
                 line.assign(platform::kRenameFailed);
                 line += ' ';
                 line += oldPath;
                 Memo->AppendLine(line);
+                // The new name did not show what the old one did: another
+                // folder stood at the path between the two.
+                if (followsPaths && renamed.error == EBUSY)
+                    throw platform::InOutError::FromErrno(ENOENT);
             }
         }
     });

@@ -199,7 +199,10 @@ RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to
         return Failed(EBUSY);
     if (Unlinkat(fromDir, from, 0) != 0) {
         const int error = errno;
-        Unlinkat(toDir, to, 0); // the entry keeps its old name; drop the second one
+        // The entry keeps its old name; the second one goes, but not where
+        // the new name may by now be another folder's file.
+        if (!byPath)
+            Unlinkat(toDir, to, 0);
         return Failed(error);
     }
     return Ok();

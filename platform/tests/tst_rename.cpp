@@ -1335,6 +1335,42 @@ private slots:
         QCOMPARE(Dump(Snapshot(root)), Dump(Moved(before, "moved/a", "moved/b")));
     }
 
+    // Where the folder is found by its path, another folder put there after
+    // the new name was checked and before the old one goes makes the old
+    // name's removal fail (that folder has no such file): the new name then
+    // stays too, for by now it may be that folder's own file.
+    void folderSwappedBeforeTheOldNameGoes() {
+        const testsupport::ScratchFolder scratch;
+        const std::string root = scratch.path();
+        QCOMPARE(::mkdir((root + "/backing").c_str(), 0755), 0);
+        QCOMPARE(::mkdir((root + "/backing/Album").c_str(), 0755), 0);
+        QCOMPARE(::mkdir((root + "/backing/Other").c_str(), 0755), 0);
+        WriteFile(root + "/backing/Album/01 a", "ours");
+        WriteFile(root + "/backing/Other/a", "theirs");
+        const testsupport::FuseMount mount(root + "/backing");
+        if (!mount.mounted())
+            QSKIP(mount.reason().c_str());
+        g_source = root + "/backing";
+
+        UseSeams(FaultsFor(ByLink));
+        g_action = {Unlink, 1, [] {
+                        QCOMPARE(::rename((g_source + "/Album").c_str(),
+                                          (g_source + "/Old").c_str()),
+                                 0);
+                        QCOMPARE(::rename((g_source + "/Other").c_str(),
+                                          (g_source + "/Album").c_str()),
+                                 0);
+                    }};
+        const auto result =
+            platform::RenameNoReplace(mount.path() + "/Album/01 a", mount.path() + "/Album/a");
+
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, ENOENT);
+        QCOMPARE(testsupport::ReadFile(root + "/backing/Album/a"), std::string("theirs"));
+        QCOMPARE(testsupport::ReadFile(root + "/backing/Old/01 a"), std::string("ours"));
+        QCOMPARE(testsupport::ReadFile(root + "/backing/Old/a"), std::string("ours"));
+    }
+
     // A NUL inside a path would end it early for the system and name some
     // other entry; such a path is refused before anything is touched.
     void embeddedNulIsRefused_data() {
