@@ -692,7 +692,8 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
         QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3"}, album));
     }
     for (const char* folder : {"/Album", "/Other", "/Old"})
-        testsupport::AwaitReleases(g_backing + folder);
+        QVERIFY2(testsupport::AwaitReleases(g_backing + folder),
+                 "a removed file's hidden name is still there");
     QCOMPARE(Disk(g_backing + (exchange ? "/Other" : "/Old")), first);
     QCOMPARE(Disk(g_backing + "/Album"),
              QByteArrayList(

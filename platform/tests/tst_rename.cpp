@@ -996,7 +996,8 @@ private slots:
         // The source is read anew before the copy has its name, so a refused
         // copy never stands under it.
         QVERIFY(taken || !g_seams.copyNamedDuringRead);
-        testsupport::AwaitReleases(across.serverSide(across.there()));
+        QVERIFY2(testsupport::AwaitReleases(across.serverSide(across.there())),
+                 "a removed file's hidden name is still there");
         QCOMPARE(
             testsupport::Join(testsupport::FolderNames(across.serverSide(across.there()))),
             testsupport::Join(taken ? std::vector<std::string>{"b"} : std::vector<std::string>{}));
@@ -1298,7 +1299,7 @@ private slots:
         QVERIFY(result.ok);
         QCOMPARE(testsupport::ReadFile(across.there() + "/b"), std::string("saved by the editor"));
         const std::string served = g_source.substr(0, g_source.size() - 2);
-        testsupport::AwaitReleases(served);
+        QVERIFY2(testsupport::AwaitReleases(served), "a removed file's hidden name is still there");
         QCOMPARE(testsupport::Join(testsupport::FolderNames(served)), QByteArray());
     }
 
