@@ -42,16 +42,19 @@ void ExpectFolder(const platform::OpenFolder& dir, const platform::FolderId& lis
         throw platform::InOutError::FromErrno(ENOENT);
 }
 
-/// Stops the run unless the file at `name` shows what it showed when the run
-/// began (`was`), asked of the server: where the server finds the folder by
-/// its path and makes its inode up per path (sshfs), that is the one sign
-/// left of another folder put at the path.
+/// Stops the run unless the file at `name` shows what it showed when the
+/// folder was listed (`was`), asked of the server: where the server finds the
+/// folder by its path and makes its inode up per path (sshfs), that is the
+/// one sign left of another folder put at the path. A file the listing could
+/// not look at cannot be told from another folder's.
 void ExpectFile(const platform::OpenFolder& dir, const std::string& name,
-                const platform::FileLook& was) {
+                const platform::ListedLook& was) {
+    if (was.error != 0)
+        throw platform::InOutError::FromErrno(was.error);
     platform::FileLook now;
     if (!platform::LookNow(dir.fd(), name.c_str(), now))
         throw platform::InOutError::FromErrno(errno);
-    if (!(now == was))
+    if (!(now == was.look))
         throw platform::InOutError::FromErrno(ENOENT);
 }
 
@@ -134,20 +137,11 @@ void TForm1::Button2Click() {
         // folder's identity is asked anew before each rename; local file
         // systems keep theirs, and cost nothing more per file.
         const bool followsPaths = dir.followsPaths();
-        // There each file's look is kept as the run begins, from what the
-        // listing left in the client's cache, to be asked of the server
-        // again right before the file's rename.
-        std::vector<platform::FileLook> looks;
-        std::vector<bool> looked;
-        if (followsPaths) {
-            looks.resize(names.size());
-            looked.resize(names.size());
-            std::string name;
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                name.assign(names[i]);
-                looked[i] = platform::LookAt(dir.fd(), name.c_str(), looks[i]);
-            }
-        }
+        // There each file's look as the folder was listed is asked of the
+        // server again right before the file's rename.
+        const std::span<const platform::ListedLook> looks = Filelist->ListedLooks();
+        if (followsPaths && looks.size() != names.size())
+            throw platform::InOutError::FromErrno(ENOENT); // a list that took no looks
 
         // The stripped names and the memo's paths are built in buffers that
         // live through the loop, so a name costs its memo line, nothing more.
@@ -184,16 +178,21 @@ void TForm1::Button2Click() {
             from.assign(name);
             if (followsPaths) {
                 ExpectFolder(dir, listed);
-                if (looked[index])
-                    ExpectFile(dir, from, looks[index]);
+                ExpectFile(dir, from, looks[index]);
             }
-            if (platform::RenameNoReplaceAt(dir.fd(), from, dir.fd(), stripped).ok) {
+            const platform::RenameResult renamed =
+                platform::RenameNoReplaceAt(dir.fd(), from, dir.fd(), stripped);
+            if (renamed.ok) {
                 Memo->AppendLine(newPath);
             } else {
                 line.assign(platform::kRenameFailed);
                 line += ' ';
                 line += oldPath;
                 Memo->AppendLine(line);
+                // The new name did not show what the old one did: another
+                // folder stood at the path between the two.
+                if (followsPaths && renamed.error == EBUSY)
+                    throw platform::InOutError::FromErrno(ENOENT);
             }
         }
     });

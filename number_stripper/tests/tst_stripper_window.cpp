@@ -545,7 +545,7 @@ namespace {
 // the seam `g_when` succeeded, the served folder that held the album gets
 // another folder, holding files of the same names, at its path: moved away
 // and the other put in its place, or exchanged with it in one step.
-enum When { AfterRename, AfterLink, AfterUnlink };
+enum When { AfterRename, AfterLink, AfterUnlink, BeforeRun };
 std::string g_backing;
 int g_when = AfterRename;
 bool g_exchange = false;
@@ -608,6 +608,13 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun_data() {
         << false << QStringLiteral("norenameflags,nolinks") << int(AfterRename) << true;
     // sshfs gives whatever folder stands at the path the same inode, and
     // renames by a link and an unlink.
+    // Swapped between the listing and the run, on a file system that shows
+    // any folder at the path with the same inode: only what the listing saw
+    // of the files tells.
+    QTest::newRow("swapped before the run, inodes by path")
+        << false << QStringLiteral("pathinodes") << int(BeforeRun) << false;
+    QTest::newRow("sshfs, swapped before the run")
+        << true << QString() << int(BeforeRun) << false;
     QTest::newRow("sshfs, swapped after a rename")
         << true << QString() << int(AfterUnlink) << false;
     QTest::newRow("sshfs, exchanged after a rename")
@@ -661,6 +668,7 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
     g_when = when;
     g_exchange = exchange;
     g_swapped = false;
+    SwapOnTheServer(BeforeRun);
     SwapAfterCalls calls;
     platform::testing::UseSystemCalls(&calls);
     const QList<testsupport::SeenBox> boxes =
@@ -672,7 +680,11 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
     QCOMPARE(boxes[0].text, QStringLiteral("Datei nicht gefunden."));
     QByteArrayList first = {"02 B.mp3 <- Album/02 B.mp3", "03 C.mp3 <- Album/03 C.mp3",
                             "A.mp3 <- Album/01 A.mp3"};
-    if (when == AfterLink) {
+    if (when == BeforeRun) {
+        QCOMPARE(form.Memo->LineCount(), 0);
+        first = {"01 A.mp3 <- Album/01 A.mp3", "02 B.mp3 <- Album/02 B.mp3",
+                 "03 C.mp3 <- Album/03 C.mp3"};
+    } else if (when == AfterLink) {
         QCOMPARE(Lines(*form.Memo),
                  InFolder({QByteArray(platform::kRenameFailed) + " @/01 A.mp3"}, album));
         first.prepend("01 A.mp3 <- Album/01 A.mp3");
@@ -680,7 +692,8 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
         QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3"}, album));
     }
     for (const char* folder : {"/Album", "/Other", "/Old"})
-        testsupport::AwaitReleases(g_backing + folder);
+        QVERIFY2(testsupport::AwaitReleases(g_backing + folder),
+                 "a removed file's hidden name is still there");
     QCOMPARE(Disk(g_backing + (exchange ? "/Other" : "/Old")), first);
     QCOMPARE(Disk(g_backing + "/Album"),
              QByteArrayList(

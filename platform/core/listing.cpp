@@ -277,6 +277,19 @@ FolderListing ListFolder(const OpenFolder& folder) {
     }
     listing.files = std::move(files).Finish();
     listing.folders = std::move(folders).Finish();
+    // Right after the read: sshfs's readdir brought each file's attributes
+    // from the server, so these looks are the listed folder's and cost no
+    // round trip. Local file systems keep their folder, and their cost.
+    if (folder.followsPaths()) {
+        listing.looks.resize(listing.files.size());
+        std::string name;
+        for (std::size_t i = 0; i < listing.files.size(); ++i) {
+            name.assign(listing.files[i]);
+            ListedLook& listed = listing.looks[i];
+            if (!LookAt(fd, name.c_str(), listed.look))
+                listed.error = errno != 0 ? errno : EIO;
+        }
+    }
     return listing;
 }
 

@@ -44,6 +44,13 @@ private:
     std::size_t bytes_ = 0;
 };
 
+/// A file as a listing saw it; `error` is the errno when it could not be
+/// looked at (0 otherwise).
+struct ListedLook {
+    FileLook look;
+    int error = 0;
+};
+
 /// One folder's entries, each list sorted ignoring ASCII case (ties by bytes).
 struct FolderListing {
     NameList files;   ///< not a folder, not hidden; links to files and dangling links included
@@ -54,10 +61,16 @@ struct FolderListing {
     int error = 0;
     /// The folder that was read (zero when it could not be opened).
     FolderId folder;
+    /// Where the folder follows paths (OpenFolder::followsPaths()), each
+    /// file's look as listed, in the order of `files`; empty elsewhere.
+    std::vector<ListedLook> looks;
 };
 
 /// Lists `folder` with readdir. Hidden entries (a name beginning with ".") are
 /// left out. A folder that cannot be opened gives empty lists and its errno.
+/// Where the folder follows paths, each file is looked at as listed: by then
+/// a network or FUSE file system's folder may no longer be the one at the
+/// path, and the files' looks are what tells.
 FolderListing ListFolder(const std::string& folder);
 /// The same for a folder that is open already.
 FolderListing ListFolder(const OpenFolder& folder);

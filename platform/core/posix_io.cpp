@@ -338,11 +338,9 @@ int StatNow(int dir, const char* name, int flags, struct stat& out) {
     return 0;
 }
 
-namespace {
 FileLook LookOf(const struct stat& st) {
     return {st.st_mode, st.st_uid, st.st_gid, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
-} // namespace
 
 bool LookAt(int dir, const char* name, FileLook& out) {
     struct stat st;

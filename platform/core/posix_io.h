@@ -37,6 +37,8 @@ struct FileLook {
 /// system answers it, from its client's cache where it keeps one. False,
 /// with errno, when it cannot be had.
 bool LookAt(int dir, const char* name, FileLook& out);
+/// What a look at `st` shows.
+FileLook LookOf(const struct stat& st);
 /// The same, asked of the server where the file system keeps a cache: a
 /// file is opened anew by name (a FUSE or network client then asks its
 /// server for the file at that name now) and looked at through that

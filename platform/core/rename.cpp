@@ -59,6 +59,9 @@ int Fchown(int fd, uid_t owner, gid_t group) {
 int Fchmod(int fd, mode_t mode) {
     return Calls().fchmod(fd, mode);
 }
+ssize_t Pread(int fd, void* data, size_t size, off_t at) {
+    return Calls().pread(fd, data, size, at);
+}
 
 RenameResult Ok() {
     return {true, 0};
@@ -196,7 +199,10 @@ RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to
         return Failed(EBUSY);
     if (Unlinkat(fromDir, from, 0) != 0) {
         const int error = errno;
-        Unlinkat(toDir, to, 0); // the entry keeps its old name; drop the second one
+        // The entry keeps its old name; the second one goes, but not where
+        // the new name may by now be another folder's file.
+        if (!byPath)
+            Unlinkat(toDir, to, 0);
         return Failed(error);
     }
     return Ok();
@@ -521,18 +527,23 @@ int SourceStillCopied(int in, int fromDir, const char* from, const struct stat& 
 // size, and O_DIRECT keeps the reads off pages cached before (where the file
 // system takes it: a passthrough may refuse unaligned reads with EINVAL, and
 // is then read through the cache that its open just emptied). EBUSY when the
-// two differ; any failure to read is the answer too.
-int CompareWithCopy(int fresh, int copy, char* theirs, char* ours, std::size_t chunk) {
+// two differ; any failure to read is the answer too. `read` is what the file
+// read showed before it was read: the client reads on through its handle to
+// that file whatever the server puts at the name meanwhile, so the name must
+// still show it afterwards (SourceStillRead).
+int CompareWithCopy(int fresh, int copy, char* theirs, char* ours, std::size_t chunk,
+                    FileLook& read) {
     struct stat now;
     struct stat copied;
     if (StatNow(fresh, "", AT_EMPTY_PATH, now) != 0 || ::fstat(copy, &copied) != 0)
         return errno;
+    read = LookOf(now);
     if (!S_ISREG(now.st_mode) || now.st_size != copied.st_size)
         return EBUSY;
     // One read past the end must find nothing: what was appended since
     // would otherwise go with the source.
     for (off_t at = 0;;) {
-        const ssize_t got = ::pread(fresh, theirs, chunk, at);
+        const ssize_t got = Pread(fresh, theirs, chunk, at);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -557,7 +568,7 @@ int CompareWithCopy(int fresh, int copy, char* theirs, char* ours, std::size_t c
     }
 }
 
-int SourceReadsAsCopy(int fromDir, const char* from, int copy) {
+int SourceReadsAsCopy(int fromDir, const char* from, int copy, FileLook& read) {
     constexpr std::size_t kChunk = 1 << 20;
     struct Free {
         void operator()(char* p) const { std::free(p); }
@@ -572,7 +583,8 @@ int SourceReadsAsCopy(int fromDir, const char* from, int copy) {
             ::openat(fromDir, from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | direct);
         error = fresh < 0
                     ? errno
-                    : CompareWithCopy(fresh, copy, buffers.get(), buffers.get() + kChunk, kChunk);
+                    : CompareWithCopy(fresh, copy, buffers.get(), buffers.get() + kChunk, kChunk,
+                                      read);
         if (fresh >= 0)
             ::close(fresh);
         if (error != EINVAL || direct == 0)
@@ -581,10 +593,22 @@ int SourceReadsAsCopy(int fromDir, const char* from, int copy) {
     return error;
 }
 
+// The file read anew must still be the one at the name, asked of the server
+// (a fresh open by name): a save on the server during the read or since puts
+// another file there, which the read through the old handle never showed.
+// What sshfs tells of a file is its mode, owner, group, size and whole-second
+// mtime, so a new file that agrees in all of these goes unseen.
+int SourceStillRead(int fromDir, const char* from, const FileLook& read) {
+    FileLook now;
+    if (!LookNow(fromDir, from, now))
+        return errno;
+    return now == read ? 0 : EBUSY;
+}
+
 // The identity of the copy under its final name. A file system that numbers
 // its entries by their paths (sshfs) gives the renamed or linked copy a new
 // inode; the name was ours an instant ago, so what it shows now is taken
-// when it has the copy's size.
+// when it has the copy's size. An unnamed copy keeps its inode when linked.
 struct stat NamedCopy(int toDir, const std::string& to, const struct stat& own, off_t size) {
     struct stat named;
     if (::fstatat(toDir, to.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && !SameEntry(named, own) &&
@@ -625,33 +649,45 @@ RenameResult MoveFileAcross(int fromDir, const char* from, int toDir, const std:
     // made for it alone.
     if (error == 0)
         error = SourceStillCopied(in, fromDir, from, source);
-    // The copy is read once more only for a source that may answer from a
-    // cache. A hidden copy is closed before it is named otherwise: a FUSE
-    // file system keeps a file unlinked while open (the hidden name after a
-    // link) under a name of its own until it is closed. An unnamed one is
-    // named through its descriptor.
+    // A source that may answer from a cache is read once more, and its name
+    // looked at after that read, before the copy is named: a file system
+    // that numbers entries by path cannot tell the copy under its final name
+    // from what stands there later. The name is looked at once more before
+    // the source goes.
     const bool compare = error == 0 && FollowsPaths(in);
+    FileLook read;
+    if (compare)
+        error = SourceReadsAsCopy(fromDir, from, staging.fd, read);
+    if (error == 0 && compare)
+        error = SourceStillRead(fromDir, from, read);
+    struct stat copied {};
+    if (error == 0 && !staging.temp.empty() && ::fstat(staging.fd, &copied) != 0)
+        error = errno;
+    // A hidden copy is closed before it is named: a FUSE file system keeps a
+    // file unlinked while open (the hidden name after a link) under a name
+    // of its own until it is closed. An unnamed one is named through its
+    // descriptor.
     const auto closeCopy = [&] {
         if (staging.fd >= 0 && ::close(staging.fd) != 0 && error == 0)
             error = errno;
         staging.fd = -1;
     };
-    if (!compare && !staging.temp.empty())
+    if (!staging.temp.empty())
         closeCopy();
     bool named = false;
     struct stat own = staging.own;
     if (error == 0) {
         error = NameStaging(toDir, to, staging);
         named = error == 0;
-        if (named)
-            own = NamedCopy(toDir, to, staging.own, source.st_size);
+        if (named && !staging.temp.empty())
+            own = NamedCopy(toDir, to, staging.own, copied.st_size);
     }
     if (error == 0)
         error = SyncFolderOf(toDir, to);
     if (error == 0)
         error = SourceStillCopied(in, fromDir, from, source);
     if (error == 0 && compare)
-        error = SourceReadsAsCopy(fromDir, from, staging.fd);
+        error = SourceStillRead(fromDir, from, read);
     closeCopy();
     // Closed first: a FUSE file system would keep an open source it is told
     // to remove under a hidden name of its own until the close.
@@ -790,6 +826,9 @@ int SystemCalls::fchown(int fd, uid_t owner, gid_t group) {
 }
 int SystemCalls::fchmod(int fd, mode_t mode) {
     return ::fchmod(fd, mode);
+}
+ssize_t SystemCalls::pread(int fd, void* data, size_t size, off_t at) {
+    return ::pread(fd, data, size, at);
 }
 void SystemCalls::placeholderMade(int, const char*) {}
 

@@ -44,11 +44,16 @@ struct RenameResult {
 /// move fails with EBUSY and the copy goes. Where the source's file system
 /// may answer from what its client cached (FUSE and network file systems,
 /// as OpenFolder::followsPaths() tells them), the source is opened anew by
-/// name and read to its end, and goes only if it holds byte for byte what
-/// the copy holds (EBUSY otherwise, or the error of that read); moves from
-/// local file systems skip that read. What no system call closes: a new
-/// file put at `from` in the instant between the last look and the removal
-/// is removed in its place. A link is made anew with the same text and goes
+/// name and read to its end before the copy is named, and goes only if it holds byte for
+/// byte what the copy holds and, opened anew by name once more after that
+/// read and again right before the removal, still shows the mode, owner, group, size and modification time
+/// it showed when the read began (EBUSY otherwise, or the error of that
+/// read); moves from local file systems skip both. What no system call
+/// closes: a new file put at `from` in the instant between the last look
+/// and the removal is removed in its place; where the file system tells no
+/// more than sshfs does, so is one that agrees in all it tells (the same
+/// size, saved within the same second). A link is made anew with the same
+/// text and goes
 /// by the same rule. Any failing step removes the copy and leaves the source.
 ///
 /// Where the target's file system has no O_TMPFILE (FAT, many FUSE and
@@ -90,6 +95,10 @@ public:
                                   unsigned int flags);
     virtual int fchown(int fd, uid_t owner, gid_t group);
     virtual int fchmod(int fd, mode_t mode);
+    /// The reads of a source opened anew by name to be compared with its
+    /// copy before it goes (only where its file system may answer from a
+    /// cache).
+    virtual ssize_t pread(int fd, void* data, size_t size, off_t at);
     /// Called with the target's folder and name right after the placeholder
     /// of a file was created there, before it is checked and renamed over;
     /// does nothing.

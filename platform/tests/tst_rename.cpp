@@ -51,6 +51,7 @@ enum Call {
     CopyRange,
     Chown,
     Chmod,
+    Pread, // the source read anew before it goes
     kCalls
 };
 
@@ -127,6 +128,15 @@ public:
     int fchmod(int fd, mode_t mode) override {
         return Refused(Chmod) ? -1 : SystemCalls::fchmod(fd, mode);
     }
+    ssize_t pread(int fd, void* data, size_t size, off_t at) override {
+        struct stat st;
+        if (!namedBeforeRead.empty() && ::lstat(namedBeforeRead.c_str(), &st) == 0)
+            copyNamedDuringRead = true;
+        return Refused(Pread) ? -1 : SystemCalls::pread(fd, data, size, at);
+    }
+    /// Where set, whether anything stood at this name during a pread.
+    std::string namedBeforeRead;
+    bool copyNamedDuringRead = false;
     void placeholderMade(int dir, const char* name) override {
         if (placeholderDone != nullptr)
             placeholderDone(dir, name);
@@ -937,6 +947,11 @@ private slots:
             row("source rewritten in place, its times put back, before the copy's sync", File,
                 Fsync, 1, RewritesKeepingTimes, EBUSY);
             row("source saved over before its removal", File, Fsync, 2, SavesOver, EBUSY);
+            // The client reads on through its handle to the old file; only
+            // a source that may answer from a cache is read anew.
+            if (place == OffSshfs)
+                row("source saved over during the second read", BigFile, Pread, 1, SavesOver,
+                    EBUSY);
             // The server would follow the link's text into the mount that
             // waits for it, on this one machine.
             if (place != OffSshfs && place != OntoSshfs)
@@ -963,18 +978,26 @@ private slots:
         g_left = "<not acted>";
 
         UseSeams(across.faults());
+        g_seams.namedBeforeRead = across.there() + "/b";
+        g_seams.copyNamedDuringRead = false;
         g_action = {call, nth, kActs[doing]};
         const auto result = platform::RenameNoReplace(across.here() + "/a", across.there() + "/b");
+        g_seams.namedBeforeRead.clear();
 
         QCOMPARE(result.error, error);
         QVERIFY(!result.ok);
         QCOMPARE(testsupport::Bytes(Describe(g_source)), testsupport::Bytes(g_left));
-        // Changed during the copy, the source is refused before the copy is
-        // named: no rename but the move's own first one, no link.
-        if (Call(call) == Write && error == EBUSY)
+        // Changed during the copy or its second read, the source is refused
+        // before the copy is named: no rename but the move's own first one,
+        // no link.
+        if ((Call(call) == Write || Call(call) == Pread) && error == EBUSY)
             QVERIFY(g_calls[NoReplaceRename] <= 1 && g_calls[Link] == 0);
         const bool taken = Doing(doing) == TakesTarget;
-        testsupport::AwaitReleases(across.serverSide(across.there()));
+        // The source is read anew before the copy has its name, so a refused
+        // copy never stands under it.
+        QVERIFY(taken || !g_seams.copyNamedDuringRead);
+        QVERIFY2(testsupport::AwaitReleases(across.serverSide(across.there())),
+                 "a removed file's hidden name is still there");
         QCOMPARE(
             testsupport::Join(testsupport::FolderNames(across.serverSide(across.there()))),
             testsupport::Join(taken ? std::vector<std::string>{"b"} : std::vector<std::string>{}));
@@ -1276,7 +1299,7 @@ private slots:
         QVERIFY(result.ok);
         QCOMPARE(testsupport::ReadFile(across.there() + "/b"), std::string("saved by the editor"));
         const std::string served = g_source.substr(0, g_source.size() - 2);
-        testsupport::AwaitReleases(served);
+        QVERIFY2(testsupport::AwaitReleases(served), "a removed file's hidden name is still there");
         QCOMPARE(testsupport::Join(testsupport::FolderNames(served)), QByteArray());
     }
 
@@ -1311,6 +1334,42 @@ private slots:
 
         QVERIFY(result.ok);
         QCOMPARE(Dump(Snapshot(root)), Dump(Moved(before, "moved/a", "moved/b")));
+    }
+
+    // Where the folder is found by its path, another folder put there after
+    // the new name was checked and before the old one goes makes the old
+    // name's removal fail (that folder has no such file): the new name then
+    // stays too, for by now it may be that folder's own file.
+    void folderSwappedBeforeTheOldNameGoes() {
+        const testsupport::ScratchFolder scratch;
+        const std::string root = scratch.path();
+        QCOMPARE(::mkdir((root + "/backing").c_str(), 0755), 0);
+        QCOMPARE(::mkdir((root + "/backing/Album").c_str(), 0755), 0);
+        QCOMPARE(::mkdir((root + "/backing/Other").c_str(), 0755), 0);
+        WriteFile(root + "/backing/Album/01 a", "ours");
+        WriteFile(root + "/backing/Other/a", "theirs");
+        const testsupport::FuseMount mount(root + "/backing");
+        if (!mount.mounted())
+            QSKIP(mount.reason().c_str());
+        g_source = root + "/backing";
+
+        UseSeams(FaultsFor(ByLink));
+        g_action = {Unlink, 1, [] {
+                        QCOMPARE(::rename((g_source + "/Album").c_str(),
+                                          (g_source + "/Old").c_str()),
+                                 0);
+                        QCOMPARE(::rename((g_source + "/Other").c_str(),
+                                          (g_source + "/Album").c_str()),
+                                 0);
+                    }};
+        const auto result =
+            platform::RenameNoReplace(mount.path() + "/Album/01 a", mount.path() + "/Album/a");
+
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, ENOENT);
+        QCOMPARE(testsupport::ReadFile(root + "/backing/Album/a"), std::string("theirs"));
+        QCOMPARE(testsupport::ReadFile(root + "/backing/Old/01 a"), std::string("ours"));
+        QCOMPARE(testsupport::ReadFile(root + "/backing/Old/a"), std::string("ours"));
     }
 
     // A NUL inside a path would end it early for the system and name some

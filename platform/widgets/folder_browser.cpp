@@ -467,6 +467,11 @@ FolderId FileListBox::ListedFolder() const {
     return listedFolder_;
 }
 
+std::span<const ListedLook> FileListBox::ListedLooks() const {
+    EnsureRead();
+    return looks_;
+}
+
 void FileListBox::showEvent(QShowEvent* event) {
     EntryListBox::showEvent(event);
     ReportReadError();
@@ -479,6 +484,7 @@ void FileListBox::Assign(const std::string& folder, FolderListing listing) const
     error_ = listing.error;
     errorReported_ = false;
     listedFolder_ = listing.folder;
+    looks_ = std::move(listing.looks);
     model_->Reset(std::move(listing.files));
     ReportReadError();
 }
@@ -489,6 +495,7 @@ void FileListBox::Follow(const std::string& folder) {
         named_ = false;
         read_ = false;
         directory_.clear();
+        looks_.clear();
         model_->Reset(NameList());
         return;
     }
@@ -497,6 +504,7 @@ void FileListBox::Follow(const std::string& folder) {
     directory_ = folder;
     named_ = true;
     read_ = false;
+    looks_.clear();
     model_->Reset(NameList());
     if (isVisible())
         EnsureRead();

@@ -176,6 +176,9 @@ public:
     /// The folder the entries were read from, as it was when read: a run can
     /// tell by it that the path now leads somewhere else.
     FolderId ListedFolder() const;
+    /// Where the folder follows paths (network and FUSE file systems), each
+    /// entry's look as the read saw it, in the list's order; empty elsewhere.
+    std::span<const ListedLook> ListedLooks() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -198,6 +201,7 @@ private:
     mutable int error_ = 0;
     mutable bool errorReported_ = false;
     mutable FolderId listedFolder_;
+    mutable std::vector<ListedLook> looks_;
 };
 
 /// The drive box: every real volume (SystemVolumes), shown as its mount path,

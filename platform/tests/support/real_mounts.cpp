@@ -185,8 +185,23 @@ RealMount::RealMount() {
 
 RealMount::~RealMount() {
     Unmount();
-    if (!scratch_.empty())
+    // Never into a mount that would not go: the removal would reach the
+    // files it shows.
+    if (!scratch_.empty() && !PointMounted())
         RemoveTree(scratch_);
+}
+
+bool RealMount::PointMounted() const {
+    if (point_.empty())
+        return false;
+    struct stat scratch {};
+    struct stat point {};
+    if (::stat(scratch_.c_str(), &scratch) != 0)
+        return false;
+    // A driver that died leaves its mount answering ENOTCONN.
+    if (::stat(point_.c_str(), &point) != 0)
+        return errno == ENOTCONN;
+    return point.st_dev != scratch.st_dev;
 }
 
 bool RealMount::Fail(const std::string& reason) {
@@ -230,14 +245,17 @@ void RealMount::Mount(const char* const argv[], const char* what, int seconds) {
 }
 
 void RealMount::Unmount() {
-    if (mounted_ && !FuseUnmount(point_, false))
+    // Also when the mount came up only after Mount() gave up on it.
+    if ((mounted_ || PointMounted()) && !FuseUnmount(point_, false))
         FuseUnmount(point_, true);
     mounted_ = false;
-    // Unmounted, the driver ends by itself; one that hangs is ended.
+    // Unmounted, the driver ends by itself; one that hangs is ended (Reap),
+    // and the mount it leaves is detached.
     if (server_ > 0) {
-        if (Reap(server_, 5) == -1)
-            ::kill(server_, SIGKILL);
+        Reap(server_, 5);
         server_ = -1;
+        if (PointMounted())
+            FuseUnmount(point_, true);
     }
 }
 
@@ -305,6 +323,9 @@ bool SshfsMount::StartServer() {
     // service would make at boot.
     if (::geteuid() == 0 && ::mkdir("/run/sshd", 0755) != 0 && errno != EEXIST)
         return Fail("cannot make /run/sshd: " + std::string(std::strerror(errno)));
+    const struct passwd* user = ::getpwuid(::geteuid());
+    if (user == nullptr)
+        return Fail("the current user has no name");
     const std::string config = scratch_ + "/sshd_config";
     for (int attempt = 0; attempt < 3; ++attempt) {
         port_ = FreePort();
@@ -319,7 +340,11 @@ bool SshfsMount::StartServer() {
                                  "PubkeyAuthentication yes\nPasswordAuthentication no\n"
                                  "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
                                  "PermitRootLogin prohibit-password\nPidFile none\n"
-                                 "Subsystem sftp internal-sftp\n";
+                                 "Subsystem sftp internal-sftp\n"
+                                 "AllowUsers " +
+                                 std::string(user->pw_name) +
+                                 "\nForceCommand internal-sftp\nDisableForwarding yes\n"
+                                 "PermitTTY no\n";
         if (!WriteText(config, text, 0600))
             return Fail("cannot write sshd_config: " + std::string(std::strerror(errno)));
         const int log = OpenLog(scratch_ + "/sshd.log");
@@ -361,7 +386,7 @@ bool AwaitReleases(const std::string& folder) {
             hidden = hidden || name.rfind(".fuse_hidden", 0) == 0;
         if (!hidden)
             return true;
-        if (step == 2 * kStepsPerSecond)
+        if (step == 10 * kStepsPerSecond)
             return false;
         Nap();
     }

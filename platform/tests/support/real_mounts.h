@@ -36,6 +36,8 @@ protected:
     /// reason(), naming `what`, from what the process wrote to stderr.
     void Mount(const char* const argv[], const char* what, int seconds);
     bool Fail(const std::string& reason);
+    /// Whether a file system (a live or a dead one) is mounted on path().
+    bool PointMounted() const;
 
     std::string scratch_;
     std::string point_;
@@ -69,7 +71,8 @@ private:
 /// Waits, up to 2 s, until `folder` (as the server or the backing store sees
 /// it) holds no ".fuse_hidden" name: the name a FUSE library gives a file
 /// removed while still open, until its release reaches the driver, which
-/// may come after the close has returned. True when none is left.
+/// may come after the close has returned. True when none is left; false
+/// when one is still there after 10 s.
 bool AwaitReleases(const std::string& folder);
 
 /// A FAT image of `megabytes` made by mkfs.vfat and mounted read-write with

@@ -12,6 +12,8 @@
 //   nochmod             chmod answers EPERM, as FAT does for a mode it cannot hold
 //   norenameflags       a rename with flags (RENAME_NOREPLACE...) answers EINVAL
 //   nolinks             link() answers EPERM
+//   pathinodes          inode numbers made up per path, as sshfs makes them, so
+//                       whatever stands at a path shows the same one
 //   readdir_fail=N      listing a folder answers EIO after N entries
 //                       ("." and ".." not counted)
 
@@ -40,6 +42,7 @@ struct Options {
     int noChmod = 0;
     int noRenameFlags = 0;
     int noLinks = 0;
+    int pathInodes = 0;
     int readdirFail = -1;
 };
 
@@ -236,7 +239,7 @@ void* Init(fuse_conn_info*, fuse_config* config) {
     config->entry_timeout = 0;
     config->attr_timeout = 0;
     config->negative_timeout = 0;
-    config->use_ino = 1;
+    config->use_ino = g_options.pathInodes ? 0 : 1;
     config->hard_remove = 1;
     return nullptr;
 }
@@ -278,6 +281,7 @@ const fuse_opt kOptions[] = {
     OPTION("nochmod", noChmod, 1),
     OPTION("norenameflags", noRenameFlags, 1),
     OPTION("nolinks", noLinks, 1),
+    OPTION("pathinodes", pathInodes, 1),
     OPTION("readdir_fail=%d", readdirFail, 0),
     FUSE_OPT_END,
 };
