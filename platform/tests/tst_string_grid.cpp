@@ -594,10 +594,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(platform::Error, grid.SetCurrentCell(2, 0));
     }
 
-    // A view of a cell's text stays valid while other cells change and
-    // thousands of rows are added, short texts held inside their cell
-    // included; the cell itself rewritten, it reads the new text.
-    void viewsOutliveChangesToOtherCells() {
+    // A view of a cell's text stays valid while other rows change and
+    // thousands of rows are added, short texts held inside their row
+    // included; a cell of its row rewritten, both cells read their texts.
+    void viewsOutliveChangesToOtherRows() {
         StringGrid grid;
         grid.SetRowCount(3);
         grid.SetCell(0, 0, "kept \xFF\x00 bytes"sv);
@@ -606,22 +606,32 @@ private slots:
         const std::string_view right = grid.Cell(1, 1);
         const std::string big(std::size_t{3} << 20, 'x');
         for (int r = 0; r < 2000; ++r) {
-            grid.SetCell(0, r + 1, big.substr(0, 1000 + r));
+            grid.SetCell(0, r + 2, big.substr(0, 1000 + r));
             grid.SetCell(1, r + 2, "a longer text than before in row " + std::to_string(r));
         }
-        grid.SetCell(0, 1, big);
-        for (int r = 0; r < grid.RowCount(); ++r) {
-            if (grid.Cell(1, r) != "kept too")
-                grid.SetCell(1, r, std::string(grid.Cell(1, r)) + " and longer");
-        }
+        grid.SetCell(0, 2, big);
+        for (int r = 2; r < grid.RowCount(); ++r)
+            grid.SetCell(1, r, std::string(grid.Cell(1, r)) + " and longer");
         grid.SetRowCount(5000);
         QCOMPARE(Bytes(left), Bytes("kept \xFF\x00 bytes"sv));
         QCOMPARE(Bytes(right), Bytes("kept too"));
         QVERIFY(left.data() == grid.Cell(0, 0).data());
-        QCOMPARE(Bytes(grid.Cell(0, 1)), Bytes(big));
+        QCOMPARE(Bytes(grid.Cell(0, 2)), Bytes(big));
 
+        grid.SetCell(1, 0, "its neighbour");
+        QCOMPARE(Bytes(grid.Cell(0, 0)), Bytes("kept \xFF\x00 bytes"sv));
         grid.SetCell(0, 0, "new");
         QCOMPARE(Bytes(grid.Cell(0, 0)), Bytes("new"));
+        QCOMPARE(Bytes(grid.Cell(1, 0)), Bytes("its neighbour"));
+        // A cell written from the other cell of its own row.
+        grid.SetCell(1, 0, grid.Cell(0, 0));
+        grid.SetCell(0, 0, grid.Cell(1, 0).substr(1));
+        QCOMPARE(Bytes(grid.Cell(0, 0)), Bytes("ew"));
+        QCOMPARE(Bytes(grid.Cell(1, 0)), Bytes("new"));
+        grid.SetCell(1, 1, grid.Cell(1, 1).substr(0, 4));
+        grid.SetCell(0, 1, grid.Cell(1, 1));
+        QCOMPARE(Bytes(grid.Cell(0, 1)), Bytes("kept"));
+        QCOMPARE(Bytes(grid.Cell(1, 1)), Bytes("kept"));
     }
 
     // A cell written past the row count shows once the count reaches it; a

@@ -14,10 +14,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -88,7 +89,7 @@ public:
         if (col < 0 || col >= StringGrid::kColumns || row < 0)
             return {};
         const auto r = static_cast<std::size_t>(row);
-        return r < cells_.size() ? cells_[r][static_cast<std::size_t>(col)] : std::string_view();
+        return r < cells_.size() ? cells_[r].Text(col) : std::string_view();
     }
 
     void SetCell(int col, int row, std::string_view text) {
@@ -96,14 +97,14 @@ public:
         if (r >= cells_.size()) {
             if (text.empty())
                 return;
-            // A deque grows without moving the texts already stored, so
-            // `text` may be one of them.
+            // A deque grows without moving the rows already stored, so
+            // `text` may be one of their cells.
             cells_.resize(r + 1);
         }
-        std::string& cell = cells_[r][static_cast<std::size_t>(col)];
-        if (cell == text)
+        Row& stored = cells_[r];
+        if (stored.Text(col) == text)
             return;
-        cell.assign(text);
+        stored.Write(col, text);
         if (row >= shown_)
             return; // the view reads it when it hears of the row
         if (batches_ > 0) {
@@ -136,6 +137,32 @@ public:
     }
 
 private:
+    // Both texts of a row in one block of exactly their size, the left one
+    // first: one heap block a row rather than one a cell, and no spare
+    // capacity, since this is most of the memory a full folder's fill
+    // touches.
+    struct Row {
+        std::unique_ptr<char[]> bytes;
+        std::size_t split = 0; ///< where the right text starts
+        std::size_t size = 0;
+
+        std::string_view Text(int col) const {
+            const std::string_view all(bytes.get(), size);
+            return col == 0 ? all.substr(0, split) : all.substr(split);
+        }
+        // `text` may be the row's other cell, which stays whole until the
+        // new block holds both.
+        void Write(int col, std::string_view text) {
+            const std::string_view left = col == 0 ? text : Text(0);
+            const std::string_view right = col == 0 ? Text(1) : text;
+            auto both = std::make_unique_for_overwrite<char[]>(left.size() + right.size());
+            std::copy(right.begin(), right.end(), std::copy(left.begin(), left.end(), both.get()));
+            bytes = std::move(both);
+            split = left.size();
+            size = left.size() + right.size();
+        }
+    };
+
     void CutCells(int rows) {
         if (cells_.size() > static_cast<std::size_t>(rows))
             cells_.resize(static_cast<std::size_t>(rows));
@@ -145,7 +172,7 @@ private:
     int rows_ = 1;  ///< the rows the grid has; more than shown_ only inside a batch
     int batches_ = 0;
     QRect unannounced_;
-    std::deque<std::array<std::string, StringGrid::kColumns>> cells_;
+    std::deque<Row> cells_;
 };
 
 StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringGridModel(this)) {

@@ -55,8 +55,8 @@ public:
     void SetColWidth(int col, int width);
 
     /// A cell never written reads "", also one outside the grid. The view
-    /// stays valid until that cell is written or the row count goes down;
-    /// writing other cells or adding rows never moves it.
+    /// stays valid until a cell of its row is written or the row count goes
+    /// down; writing other rows or adding rows never moves it.
     std::string_view Cell(int col, int row) const;
     /// Any row from 0 may be written, also past RowCount(): such a cell shows
     /// once the row count grows over it (unless a shrink cut it off first).
