@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -599,30 +600,37 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun_data() {
     QTest::addColumn<QString>("options"); // the latter's
     QTest::addColumn<int>("when");
     QTest::addColumn<bool>("exchange");
-    QTest::newRow("no-replace renames") << false << QString() << int(AfterRename) << false;
+    // The other folder's files show all that the listed ones showed: the
+    // same size, mode, owner and times.
+    QTest::addColumn<bool>("alike");
+    QTest::newRow("no-replace renames") << false << QString() << int(AfterRename) << false << false;
     // Without rename flags and links a rename first puts an empty placeholder
     // at the new name: it must not land in either folder.
     QTest::newRow("renames over a placeholder")
-        << false << QStringLiteral("norenameflags,nolinks") << int(AfterRename) << false;
+        << false << QStringLiteral("norenameflags,nolinks") << int(AfterRename) << false << false;
     QTest::newRow("exchanged, renames over a placeholder")
-        << false << QStringLiteral("norenameflags,nolinks") << int(AfterRename) << true;
+        << false << QStringLiteral("norenameflags,nolinks") << int(AfterRename) << true << false;
     // sshfs gives whatever folder stands at the path the same inode, and
     // renames by a link and an unlink.
     // Swapped between the listing and the run, on a file system that shows
     // any folder at the path with the same inode: only what the listing saw
     // of the files tells.
     QTest::newRow("swapped before the run, inodes by path")
-        << false << QStringLiteral("pathinodes") << int(BeforeRun) << false;
+        << false << QStringLiteral("pathinodes") << int(BeforeRun) << false << false;
+    // Nothing the next files show tells the folders apart: only the new
+    // name's look after the link, which missed, stops the run.
+    QTest::newRow("swapped between link and unlink, inodes by path, files alike")
+        << false << QStringLiteral("pathinodes,norenameflags") << int(AfterLink) << false << true;
     QTest::newRow("sshfs, swapped before the run")
-        << true << QString() << int(BeforeRun) << false;
+        << true << QString() << int(BeforeRun) << false << false;
     QTest::newRow("sshfs, swapped after a rename")
-        << true << QString() << int(AfterUnlink) << false;
+        << true << QString() << int(AfterUnlink) << false << false;
     QTest::newRow("sshfs, exchanged after a rename")
-        << true << QString() << int(AfterUnlink) << true;
+        << true << QString() << int(AfterUnlink) << true << false;
     QTest::newRow("sshfs, swapped between link and unlink")
-        << true << QString() << int(AfterLink) << false;
+        << true << QString() << int(AfterLink) << false << false;
     QTest::newRow("sshfs, exchanged between link and unlink")
-        << true << QString() << int(AfterLink) << true;
+        << true << QString() << int(AfterLink) << true << false;
 }
 
 // On a file system that finds a folder by its path, as a network share does,
@@ -635,6 +643,7 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
     QFETCH(QString, options);
     QFETCH(int, when);
     QFETCH(bool, exchange);
+    QFETCH(bool, alike);
     ScratchFolder dir;
     std::unique_ptr<testsupport::FuseMount> fuse;
     std::unique_ptr<testsupport::SshfsMount> ssh;
@@ -654,10 +663,17 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
     }
     for (const char* folder : {"/Album", "/Other"})
         QCOMPARE(::mkdir((g_backing + folder).c_str(), 0755), 0);
+    const timespec saved[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
     for (const QByteArray name : {"01 A.mp3", "02 B.mp3", "03 C.mp3"}) {
-        QVERIFY(testsupport::WriteNewFile(g_backing + "/Album/" + name.toStdString(),
-                                          (kContentOf + "Album/" + name).toStdString()));
-        QVERIFY(testsupport::WriteNewFile(g_backing + "/Other/" + name.toStdString(), "theirs"));
+        const std::string ours = g_backing + "/Album/" + name.toStdString();
+        const std::string theirs = g_backing + "/Other/" + name.toStdString();
+        QVERIFY(testsupport::WriteNewFile(ours, (kContentOf + "Album/" + name).toStdString()));
+        QVERIFY(testsupport::WriteNewFile(
+            theirs, alike ? (kContentOf + "Other/" + name).toStdString() : "theirs"));
+        if (alike) {
+            QCOMPARE(::utimensat(AT_FDCWD, ours.c_str(), saved, 0), 0);
+            QCOMPARE(::utimensat(AT_FDCWD, theirs.c_str(), saved, 0), 0);
+        }
     }
     const testsupport::KeepWorkingDirectory keep; // the mount cannot go while we are in it
     TForm1 form;
@@ -696,35 +712,61 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
                  "a removed file's hidden name is still there");
     QCOMPARE(Disk(g_backing + (exchange ? "/Other" : "/Old")), first);
     QCOMPARE(Disk(g_backing + "/Album"),
-             QByteArrayList(
-                 {"01 A.mp3 holds theirs", "02 B.mp3 holds theirs", "03 C.mp3 holds theirs"}));
+             alike ? QByteArrayList({"01 A.mp3 <- Other/01 A.mp3", "02 B.mp3 <- Other/02 B.mp3",
+                                     "03 C.mp3 <- Other/03 C.mp3"})
+                   : QByteArrayList({"01 A.mp3 holds theirs", "02 B.mp3 holds theirs",
+                                     "03 C.mp3 holds theirs"}));
 }
 
 void TestStripperWindow::listCutShort_data() {
     QTest::addColumn<int>("entriesRead");
-    QTest::newRow("nothing read") << 0;
-    QTest::newRow("cut partway") << 2;
+    QTest::addColumn<QString>("lookRefused"); // on the tests' FUSE file system
+    QTest::newRow("nothing read") << 0 << QString();
+    QTest::newRow("cut partway") << 2 << QString();
+    // Where the folder is found by its path, a file the listing could not
+    // look at cannot be told from another folder's file of the same name.
+    QTest::newRow("a file's look refused") << 4 << QStringLiteral("02 B.mp3");
 }
 
 // A list that a failed readdir cut short is not run: the files it missed
-// would be left as if the folder had no more.
+// would be left as if the folder had no more. A file whose look the listing
+// missed stops the run, with that error, before it is renamed.
 void TestStripperWindow::listCutShort() {
     QFETCH(int, entriesRead);
+    QFETCH(QString, lookRefused);
     ScratchFolder dir;
     Build(dir, {"01 A.mp3", "02 B.mp3", "03 C.mp3", "04 D.mp3"});
-    platform::ChangeDirectory(dir.path());
-    TForm1 form;
-    {
-        const testsupport::CutListingsShort cut(entriesRead, ENOTCONN);
-        QCOMPARE(form.Filelist->Count(), entriesRead);
+    std::unique_ptr<testsupport::FuseMount> fuse;
+    const testsupport::KeepWorkingDirectory keep; // the mount cannot go while we are in it
+    if (lookRefused.isEmpty()) {
+        platform::ChangeDirectory(dir.path());
+    } else {
+        fuse = std::make_unique<testsupport::FuseMount>(dir.path(),
+                                                        "lookfail=" + lookRefused.toStdString());
+        if (!fuse->mounted())
+            QSKIP(fuse->reason().c_str());
+        platform::ChangeDirectory(fuse->path());
     }
+    TForm1 form;
+    const std::string folder = form.Dirlist->Directory();
+    std::optional<testsupport::CutListingsShort> cut;
+    if (lookRefused.isEmpty())
+        cut.emplace(entriesRead, ENOTCONN);
+    QCOMPARE(form.Filelist->Count(), entriesRead);
+    cut.reset();
 
     const QList<testsupport::SeenBox> boxes =
         testsupport::RunClosingBoxes([&] { form.Button2->click(); });
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].text, QStringLiteral("E/A-Fehler %1.").arg(ENOTCONN));
-    QCOMPARE(form.Memo->LineCount(), 0);
-    QCOMPARE(Disk(dir), QByteArrayList({"01 A.mp3", "02 B.mp3", "03 C.mp3", "04 D.mp3"}));
+    if (lookRefused.isEmpty()) {
+        QCOMPARE(boxes[0].text, QStringLiteral("E/A-Fehler %1.").arg(ENOTCONN));
+        QCOMPARE(form.Memo->LineCount(), 0);
+        QCOMPARE(Disk(dir), QByteArrayList({"01 A.mp3", "02 B.mp3", "03 C.mp3", "04 D.mp3"}));
+        return;
+    }
+    QCOMPARE(boxes[0].text, QStringLiteral("E/A-Fehler %1.").arg(EIO));
+    QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3"}, folder));
+    QCOMPARE(Disk(dir), QByteArrayList({"02 B.mp3", "03 C.mp3", "04 D.mp3", "A.mp3 <- 01 A.mp3"}));
 }
 
 void TestStripperWindow::deepFolder_data() {

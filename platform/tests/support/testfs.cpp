@@ -16,11 +16,14 @@
 //                       whatever stands at a path shows the same one
 //   readdir_fail=N      listing a folder answers EIO after N entries
 //                       ("." and ".." not counted)
+//   lookfail=NAME       the first look by path at an entry named NAME answers
+//                       EIO, as a server that drops one answer; later ones work
 
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -44,10 +47,12 @@ struct Options {
     int noLinks = 0;
     int pathInodes = 0;
     int readdirFail = -1;
+    char* lookFail = nullptr;
 };
 
 Options g_options;
 std::string g_root;
+std::atomic<bool> g_lookFailed{false};
 
 std::string Backing(const char* path) {
     return g_root + path; // FUSE paths start with "/"
@@ -57,9 +62,20 @@ int Result(int rc) {
     return rc < 0 ? -errno : rc;
 }
 
+// Whether this look at `path` is the one lookfail= drops.
+bool DropsLook(const char* path) {
+    if (g_options.lookFail == nullptr)
+        return false;
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
+    return std::strcmp(name, g_options.lookFail) == 0 && !g_lookFailed.exchange(true);
+}
+
 int GetAttr(const char* path, struct stat* st, fuse_file_info* fi) {
     if (fi != nullptr)
         return Result(::fstat(static_cast<int>(fi->fh), st));
+    if (DropsLook(path))
+        return -EIO;
     return Result(::lstat(Backing(path).c_str(), st));
 }
 
@@ -283,6 +299,7 @@ const fuse_opt kOptions[] = {
     OPTION("nolinks", noLinks, 1),
     OPTION("pathinodes", pathInodes, 1),
     OPTION("readdir_fail=%d", readdirFail, 0),
+    OPTION("lookfail=%s", lookFail, 0),
     FUSE_OPT_END,
 };
 
