@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -142,6 +143,13 @@ void TForm1::Button2Click() {
         const std::span<const platform::ListedLook> looks = Filelist->ListedLooks();
         if (followsPaths && looks.size() != names.size())
             throw platform::InOutError::FromErrno(ENOENT); // a list that took no looks
+        // A folder put there whose files show all that the listed ones showed
+        // is told apart by a file of our own that only the listed folder holds.
+        // Where none can be made (a read-only folder) the run goes on without
+        // it: its renames fail there anyway.
+        std::optional<platform::FolderMarker> marker;
+        if (followsPaths)
+            marker.emplace(dir.fd());
 
         // The stripped names and the memo's paths are built in buffers that
         // live through the loop, so a name costs its memo line, nothing more.
@@ -179,6 +187,8 @@ void TForm1::Button2Click() {
             if (followsPaths) {
                 ExpectFolder(dir, listed);
                 ExpectFile(dir, from, looks[index]);
+                if (marker->placed() && !marker->StillThere())
+                    throw platform::InOutError::FromErrno(errno);
             }
             const platform::RenameResult renamed =
                 platform::RenameNoReplaceAt(dir.fd(), from, dir.fd(), stripped);

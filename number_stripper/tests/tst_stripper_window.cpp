@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include <errno.h> // program_invocation_short_name
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +82,17 @@ QByteArrayList Disk(const std::string& folder) {
             out << n + kFrom + content.mid(kContentOf.size());
     }
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The hidden files a run of this program leaves in `folder`.
+QByteArrayList RunMarkers(const std::string& folder) {
+    const std::string prefix = std::string(".") + program_invocation_short_name + "-";
+    QByteArrayList out;
+    for (const std::string& name : testsupport::FolderNames(folder)) {
+        if (name.starts_with(prefix) && name.ends_with(".run"))
+            out << QByteArray::fromStdString(name);
+    }
     return out;
 }
 
@@ -147,6 +159,7 @@ private slots:
     void folderSwappedAfterListing();
     void folderReplacedOnTheServerDuringTheRun_data();
     void folderReplacedOnTheServerDuringTheRun();
+    void runOnSshfsLeavesNothingOfItsOwn();
     void listCutShort_data();
     void listCutShort();
     void deepFolder_data();
@@ -627,6 +640,11 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun_data() {
         << true << QString() << int(AfterUnlink) << false << false;
     QTest::newRow("sshfs, exchanged after a rename")
         << true << QString() << int(AfterUnlink) << true << false;
+    // Only the run's own hidden file in the listed folder tells these apart.
+    QTest::newRow("sshfs, swapped after a rename, files alike")
+        << true << QString() << int(AfterUnlink) << false << true;
+    QTest::newRow("sshfs, exchanged after a rename, files alike")
+        << true << QString() << int(AfterUnlink) << true << true;
     QTest::newRow("sshfs, swapped between link and unlink")
         << true << QString() << int(AfterLink) << false << false;
     QTest::newRow("sshfs, exchanged between link and unlink")
@@ -710,12 +728,49 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
     for (const char* folder : {"/Album", "/Other", "/Old"})
         QVERIFY2(testsupport::AwaitReleases(g_backing + folder),
                  "a removed file's hidden name is still there");
-    QCOMPARE(Disk(g_backing + (exchange ? "/Other" : "/Old")), first);
+    // The run's hidden file never lands in the folder put at the path.
+    QCOMPARE(RunMarkers(g_backing + "/Album"), QByteArrayList());
+    // The listed folder went where a folder found by its path cannot be
+    // followed: the run's hidden file, if one was made, stays in it.
+    const std::string listed = g_backing + (exchange ? "/Other" : "/Old");
+    const QByteArrayList markers = RunMarkers(listed);
+    QVERIFY(markers.size() <= 1);
+    QByteArrayList left = Disk(listed);
+    for (const QByteArray& marker : markers)
+        left.removeAll(marker + " holds ");
+    QCOMPARE(left, first);
     QCOMPARE(Disk(g_backing + "/Album"),
              alike ? QByteArrayList({"01 A.mp3 <- Other/01 A.mp3", "02 B.mp3 <- Other/02 B.mp3",
                                      "03 C.mp3 <- Other/03 C.mp3"})
                    : QByteArrayList({"01 A.mp3 holds theirs", "02 B.mp3 holds theirs",
                                      "03 C.mp3 holds theirs"}));
+}
+
+// Where the folder is found by its path the run keeps a hidden file of its
+// own in the folder while it lasts: it is gone when the run is done, and no
+// list or memo line shows it.
+void TestStripperWindow::runOnSshfsLeavesNothingOfItsOwn() {
+    testsupport::SshfsMount ssh;
+    if (!ssh.mounted())
+        QSKIP(ssh.reason().c_str());
+    QCOMPARE(::mkdir((ssh.served() + "/Album").c_str(), 0755), 0);
+    for (const QByteArray name : {"01 A.mp3", "02 B.mp3"})
+        QVERIFY(testsupport::WriteNewFile(ssh.served() + "/Album/" + name.toStdString(),
+                                          (kContentOf + name).toStdString()));
+    const testsupport::KeepWorkingDirectory keep; // the mount cannot go while we are in it
+    TForm1 form;
+    form.Dirlist->SetDirectory(ssh.path() + "/Album");
+    const std::string album = form.Dirlist->Directory();
+    QCOMPARE(form.Filelist->Count(), 2);
+
+    const QList<testsupport::SeenBox> boxes =
+        testsupport::RunClosingBoxes([&] { form.Button2->click(); });
+    QCOMPARE(boxes.size(), 0);
+    QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3", "@/B.mp3"}, album));
+    QVERIFY2(testsupport::AwaitReleases(ssh.served() + "/Album"),
+             "a removed file's hidden name is still there");
+    QCOMPARE(Disk(ssh.served() + "/Album"),
+             QByteArrayList({"A.mp3 <- 01 A.mp3", "B.mp3 <- 02 B.mp3"}));
 }
 
 void TestStripperWindow::listCutShort_data() {

@@ -19,10 +19,12 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -437,26 +439,6 @@ bool UnnamedRefused(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
 }
 
-std::string HiddenName() {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[8] = {};
-    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
-        // No entropy yet (early at boot): the exclusive create still decides.
-        struct timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        const auto mix = static_cast<std::uint64_t>(now.tv_nsec) * 1000003u ^
-                         static_cast<std::uint64_t>(::getpid());
-        for (std::size_t i = 0; i < sizeof random; ++i)
-            random[i] = static_cast<unsigned char>(mix >> (i * 8));
-    }
-    std::string name = ".";
-    name += program_invocation_short_name;
-    name += '-';
-    for (const unsigned char byte : random)
-        name += kLetters[byte % (sizeof kLetters - 1)];
-    return name + ".part";
-}
-
 int OpenStaging(int toDir, const std::string& to, Staging& staging) {
     const std::string folder = FolderOf(to);
     // Read and write: a source that may answer from a cache is compared with
@@ -466,7 +448,7 @@ int OpenStaging(int toDir, const std::string& to, Staging& staging) {
         return errno;
     std::string temp;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = folder + "/" + HiddenName();
+        temp = folder + "/" + HiddenName(".part");
         fd =
             ::openat(toDir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
@@ -797,6 +779,67 @@ RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
     if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos)
         return Failed(EINVAL);
     return Rename(fromDir, from.c_str(), toDir, to.c_str(), true);
+}
+
+std::string HiddenName(std::string_view ending) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[8] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        // No entropy yet (early at boot): the exclusive create still decides.
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const auto mix = static_cast<std::uint64_t>(now.tv_nsec) * 1000003u ^
+                         static_cast<std::uint64_t>(::getpid());
+        for (std::size_t i = 0; i < sizeof random; ++i)
+            random[i] = static_cast<unsigned char>(mix >> (i * 8));
+    }
+    std::string name = ".";
+    name += program_invocation_short_name;
+    name += '-';
+    for (const unsigned char byte : random)
+        name += kLetters[byte % (sizeof kLetters - 1)];
+    name += ending;
+    return name;
+}
+
+FolderMarker::FolderMarker(int dir) : dir_(dir) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = HiddenName(".run");
+        const int fd =
+            ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+        ::close(fd);
+        name_ = std::move(name);
+        if (!LookNow(dir_, name_.c_str(), look_)) {
+            // Not to be told from another's file of that name: left alone.
+            name_.clear();
+        }
+        return;
+    }
+}
+
+FolderMarker::~FolderMarker() {
+    // Removed only while it still shows as ours: a folder put at the path
+    // keeps whatever it holds, and ours went away with the folder.
+    if (StillThere())
+        ::unlinkat(dir_, name_.c_str(), 0);
+}
+
+bool FolderMarker::StillThere() const {
+    if (name_.empty())
+        return false;
+    FileLook now;
+    if (!LookNow(dir_, name_.c_str(), now))
+        return false;
+    if (!(now == look_)) {
+        errno = ENOENT;
+        return false;
+    }
+    return true;
 }
 
 namespace testing {

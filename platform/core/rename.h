@@ -3,8 +3,11 @@
 // The rename that never replaces anything, on raw byte names: what callers
 // pass is what the system calls receive.
 
+#include "platform/core/posix_io.h"
+
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace platform {
@@ -74,6 +77,34 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 /// even when its path is swapped or is longer than the system takes.
 RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
                                const std::string& to);
+
+/// ".<program>-<8 random letters and digits><ending>", a hidden name not to
+/// be met by chance, for a file created exclusively.
+std::string HiddenName(std::string_view ending);
+
+/// A hidden file created exclusively in an open folder, ".<program>-<random>.run",
+/// which tells that folder from another put at its path where the file system
+/// finds folders by their paths and has nothing else to tell them by (sshfs
+/// gives any folder at a path the same inode). Removed when it goes, only
+/// while it still shows as the one made.
+class FolderMarker {
+public:
+    explicit FolderMarker(int dir);
+    ~FolderMarker();
+    FolderMarker(const FolderMarker&) = delete;
+    FolderMarker& operator=(const FolderMarker&) = delete;
+
+    /// Whether it could be made (not in a read-only folder, for one).
+    bool placed() const { return !name_.empty(); }
+    /// Whether it stands in the folder at the path now, asked of the server;
+    /// errno tells why not.
+    bool StillThere() const;
+
+private:
+    int dir_;
+    std::string name_;
+    FileLook look_;
+};
 
 namespace testing {
 /// The system calls a rename makes, in front of which tests put their own
