@@ -191,7 +191,8 @@ void TForm1::Button2Click() {
                     throw platform::InOutError::FromErrno(errno);
             }
             const platform::RenameResult renamed =
-                platform::RenameNoReplaceAt(dir.fd(), from, dir.fd(), stripped);
+                platform::RenameNoReplaceAt(dir.fd(), from, dir.fd(), stripped,
+                                            marker ? &*marker : nullptr);
             if (renamed.ok) {
                 Memo->AppendLine(newPath);
             } else {
@@ -199,8 +200,9 @@ void TForm1::Button2Click() {
                 line += ' ';
                 line += oldPath;
                 Memo->AppendLine(line);
-                // The new name did not show what the old one did: another
-                // folder stood at the path between the two.
+                // Another folder stood at the path during the rename: the
+                // new name did not show what the old one did, or the marker
+                // was gone before the old name went.
                 if (followsPaths && renamed.error == EBUSY)
                     throw platform::InOutError::FromErrno(ENOENT);
             }

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/random.h>
@@ -120,18 +121,8 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Whether the folder that holds `path` lies on a file system that may find
-// it by its path (FollowsPaths); false when that cannot be told.
-bool FolderFollowsPaths(int dir, const char* path) {
-    const int fd = ::openat(dir, FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool follows = FollowsPaths(fd);
-    ::close(fd);
-    return follows;
-}
-
-RenameResult Rename(int fromDir, const char* from, int toDir, const char* to, bool mayCopy);
+RenameResult Rename(int fromDir, const char* from, int toDir, const char* to, bool mayCopy,
+                    const FolderMarker* fromFolder = nullptr);
 RenameResult MoveAcross(int fromDir, const char* from, int toDir, const char* to);
 
 // rename() replaces a file without asking, so where hard links are missing
@@ -173,18 +164,81 @@ RenameResult MoveFileByPlaceholder(int fromDir, const char* from, int toDir, con
     return Ok();
 }
 
+// A name in `from`'s folder that nothing holds, for the old name on its way
+// out. The name is random and looked up right before use: rename() with no
+// flag would replace what holds it, and this file system takes no other.
+std::string FreeHiddenName(int fromDir, const std::string& folder) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + "/" + HiddenName(".old");
+        struct stat st;
+        if (::fstatat(fromDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            return name;
+    }
+    return {};
+}
+
+// Gives a hidden name its old one back where nothing took that meanwhile
+// (link() refuses then), and lets the hidden name go only once the old one
+// holds the file again. Where neither can be, the file keeps the hidden name:
+// hidden, not lost.
+void GiveBackOldName(int fromDir, const char* hidden, const char* from) {
+    if (Linkat(fromDir, hidden, fromDir, from) == 0)
+        Unlinkat(fromDir, hidden, 0);
+}
+
+// The old name, once the new one is linked, where the server finds folders
+// by their paths: by the time the old name would be removed, the path may
+// lead to another folder, whose file of that name would go in its place. So
+// the old name is renamed away to a hidden one first, which can be undone,
+// and the hidden name goes only while the folder at the path still holds the
+// marker placed before the move began; otherwise the old name is given back.
+// The hidden name is ours alone, so its removal cannot reach another file
+// but in one case: the folder swapped away before the old name was renamed,
+// swapped back before the marker was asked, and away again before the hidden
+// name went, all within those few calls.
+int DropOldName(int fromDir, const char* from, const FolderMarker& marker) {
+    const std::string hidden = FreeHiddenName(fromDir, FolderOf(from));
+    if (hidden.empty())
+        return EEXIST;
+    if (Renameat2(fromDir, from, fromDir, hidden.c_str(), 0) != 0)
+        return errno;
+    if (!marker.StillThere()) {
+        GiveBackOldName(fromDir, hidden.c_str(), from);
+        return EBUSY;
+    }
+    if (Unlinkat(fromDir, hidden.c_str(), 0) != 0) {
+        const int error = errno;
+        GiveBackOldName(fromDir, hidden.c_str(), from);
+        return error;
+    }
+    return 0;
+}
+
 // A second name first, then the old one goes: link() refuses atomically when
 // anything (even a dangling link) holds `to`, so nothing there can be lost.
-RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to, bool mayCopy) {
+RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to, bool mayCopy,
+                        const FolderMarker* fromFolder) {
     // Where the server finds a folder by its path, another folder may stand
     // there by the time the link is made or the old name goes: the old name
     // then names a file of that folder. So the old name goes only if the new
     // one shows, asked of the server, what the old one showed right before
-    // the link; otherwise both names stay, the other folder's files
-    // untouched. The old name is looked at before the link, not after it:
-    // a FUSE client renames a file unlinked while it is still open, and the
-    // look's close reaches it later than the close returns.
-    const bool byPath = FolderFollowsPaths(fromDir, from);
+    // the link, and by the way DropOldName tells; otherwise both names stay,
+    // the other folder's files untouched. The old name is looked at before
+    // the link, not after it: a FUSE client renames a file unlinked while it
+    // is still open, and the look's close reaches it later than the close
+    // returns.
+    const OpenFolder folder(::openat(fromDir, FolderOf(from).c_str(),
+                                     O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const bool byPath = folder.isOpen() && FollowsPaths(folder.fd());
+    // The marker is placed before anything is asked of the folder, so that
+    // it tells the folder the move began in, not one put there since.
+    std::optional<FolderMarker> own;
+    if (byPath && (fromFolder == nullptr || !fromFolder->placed())) {
+        own.emplace(folder.fd());
+        if (!own->placed())
+            return Failed(own->error());
+        fromFolder = &*own;
+    }
     FileLook old;
     if (byPath && !LookNow(fromDir, from, old))
         return Failed(errno);
@@ -196,15 +250,19 @@ RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to
             return MoveFileByPlaceholder(fromDir, from, toDir, to);
         return Failed(error);
     }
-    FileLook linked;
-    if (byPath && (!LookNow(toDir, to, linked) || !(linked == old)))
-        return Failed(EBUSY);
+    if (byPath) {
+        // The new name stays in every case from here on, for by now it may
+        // be another folder's file.
+        FileLook linked;
+        if (!LookNow(toDir, to, linked) || !(linked == old))
+            return Failed(EBUSY);
+        const int error = DropOldName(fromDir, from, *fromFolder);
+        return error == 0 ? Ok() : Failed(error);
+    }
     if (Unlinkat(fromDir, from, 0) != 0) {
         const int error = errno;
-        // The entry keeps its old name; the second one goes, but not where
-        // the new name may by now be another folder's file.
-        if (!byPath)
-            Unlinkat(toDir, to, 0);
+        // The entry keeps its old name; the second one goes.
+        Unlinkat(toDir, to, 0);
         return Failed(error);
     }
     return Ok();
@@ -744,7 +802,8 @@ RenameResult MoveAcross(int fromDir, const char* from, int toDir, const char* to
 
 // The rename proper; `mayCopy` is false where a copy already is the move
 // (its hidden name is given the final one within the folder).
-RenameResult Rename(int fromDir, const char* from, int toDir, const char* to, bool mayCopy) {
+RenameResult Rename(int fromDir, const char* from, int toDir, const char* to, bool mayCopy,
+                    const FolderMarker* fromFolder) {
     // The common case is exactly this one call: digitpeel renames whole
     // folders of files, so nothing may be looked up before it.
     if (Renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
@@ -762,7 +821,7 @@ RenameResult Rename(int fromDir, const char* from, int toDir, const char* to, bo
         return Failed(errno);
     if (S_ISDIR(source.st_mode))
         return MoveFolderByPlaceholder(fromDir, from, toDir, to);
-    return MoveByLink(fromDir, from, toDir, to, mayCopy);
+    return MoveByLink(fromDir, from, toDir, to, mayCopy, fromFolder);
 }
 
 } // namespace
@@ -772,13 +831,13 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
-                               const std::string& to) {
+                               const std::string& to, const FolderMarker* fromFolder) {
     if (from.empty() || to.empty())
         return Failed(ENOENT);
     // c_str() would silently cut such a path short and name another entry.
     if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos)
         return Failed(EINVAL);
-    return Rename(fromDir, from.c_str(), toDir, to.c_str(), true);
+    return Rename(fromDir, from.c_str(), toDir, to.c_str(), true, fromFolder);
 }
 
 std::string HiddenName(std::string_view ending) {
@@ -810,16 +869,19 @@ FolderMarker::FolderMarker(int dir) : dir_(dir) {
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            error_ = errno;
             return;
         }
         ::close(fd);
         name_ = std::move(name);
         if (!LookNow(dir_, name_.c_str(), look_)) {
             // Not to be told from another's file of that name: left alone.
+            error_ = errno;
             name_.clear();
         }
         return;
     }
+    error_ = EEXIST;
 }
 
 FolderMarker::~FolderMarker() {

@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class FolderMarker;
+
 struct RenameResult {
     bool ok = false;
     int error = 0; ///< errno of the refusal when !ok
@@ -24,7 +26,10 @@ struct RenameResult {
 ///
 /// Uses renameat2(RENAME_NOREPLACE). Where the file system refuses that flag
 /// (EINVAL, ENOSYS, EOPNOTSUPP) it falls back to link()+unlink() for
-/// non-folders, and for folders to an exclusive mkdir() of `to` followed by
+/// non-folders (where the file system finds folders by their paths, the old
+/// name is first renamed to a hidden name, ".<program>-<random>.old", that
+/// goes only while the folder at the path still holds its marker, and is
+/// otherwise given back its old name), and for folders to an exclusive mkdir() of `to` followed by
 /// rename() over that empty placeholder, which the kernel allows only while
 /// the placeholder is still empty. Where link() is missing too (EPERM,
 /// EOPNOTSUPP, ENOSYS, EMLINK), a non-folder takes an exclusively created
@@ -75,8 +80,13 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 /// relative to `toDir` (either may be AT_FDCWD; an absolute path ignores its
 /// descriptor). Working from a folder opened once keeps a run in that folder
 /// even when its path is swapped or is longer than the system takes.
+///
+/// `fromFolder`, where given, is a marker the caller placed in the folder
+/// that holds `from`; a rename by link() on a file system that finds folders
+/// by their paths asks for it (see FolderMarker) and otherwise places one of
+/// its own for the move.
 RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
-                               const std::string& to);
+                               const std::string& to, const FolderMarker* fromFolder = nullptr);
 
 /// ".<program>-<8 random letters and digits><ending>", a hidden name not to
 /// be met by chance, for a file created exclusively.
@@ -96,6 +106,8 @@ public:
 
     /// Whether it could be made (not in a read-only folder, for one).
     bool placed() const { return !name_.empty(); }
+    /// Why it could not be made, where it was not.
+    int error() const { return error_; }
     /// Whether it stands in the folder at the path now, asked of the server;
     /// errno tells why not.
     bool StillThere() const;
@@ -104,6 +116,7 @@ private:
     int dir_;
     std::string name_;
     FileLook look_;
+    int error_ = 0;
 };
 
 namespace testing {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <errno.h> // program_invocation_short_name
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -243,6 +244,25 @@ void MakeFolders(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& content) {
     QVERIFY2(testsupport::WriteNewFile(path, content), strerror(errno));
+}
+
+// Each name in `folder` with its content, "name=content|"; this process's
+// hidden names (".<program>-<random>.<ending>") as ".*.<ending>", since
+// their random part cannot be foreseen.
+QByteArray Contents(const std::string& folder) {
+    const std::string own = std::string(".") + program_invocation_short_name + "-";
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const std::string& name : testsupport::FolderNames(folder)) {
+        std::string shown = name;
+        if (name.compare(0, own.size(), own) == 0 && name.size() > own.size() + 8)
+            shown = ".*" + name.substr(own.size() + 8);
+        entries.emplace_back(shown, testsupport::ReadFile(folder + "/" + name));
+    }
+    std::sort(entries.begin(), entries.end());
+    QByteArray out;
+    for (const auto& [name, content] : entries)
+        out += testsupport::Bytes(name) + '=' + testsupport::Bytes(content) + '|';
+    return out;
 }
 
 void Create(const std::string& root, const std::string& relative, Kind kind) {
@@ -1336,40 +1356,66 @@ private slots:
         QCOMPARE(Dump(Snapshot(root)), Dump(Moved(before, "moved/a", "moved/b")));
     }
 
-    // Where the folder is found by its path, another folder put there after
-    // the new name was checked and before the old one goes makes the old
-    // name's removal fail (that folder has no such file): the new name then
-    // stays too, for by now it may be that folder's own file.
-    void folderSwappedBeforeTheOldNameGoes() {
+    // Where the folder is found by its path, another folder may be put there
+    // at any step of a rename by link, and may hold a file of the old name:
+    // that file is never removed, whether the swap comes before the old name
+    // is renamed away or after the folder's marker was asked. The new name
+    // stays where it was linked, for by the end it may be that folder's.
+    void folderSwappedDuringTheRename_data() {
+        QTest::addColumn<int>("swapAt");  // the seam in front of which the folders swap; -1: none
+        QTest::addColumn<bool>("othersOld"); // the other folder holds a file named "01 a"
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QByteArray>("atPath"); // the folder at the path afterwards
+        QTest::addColumn<QByteArray>("movedAway");
+        const auto row = [](const char* tag, int swapAt, bool othersOld, int error,
+                            const char* atPath, const char* movedAway) {
+            QTest::newRow(tag) << swapAt << othersOld << error << QByteArray(atPath)
+                               << QByteArray(movedAway);
+        };
+        row("no swap", -1, true, 0, "a=ours|", "01 a=theirs|");
+        row("before the old name goes, none of its name there", PlainRename, false, ENOENT,
+            "a=theirs|", ".*.run=|01 a=ours|a=ours|");
+        row("before the old name goes, one of its name there", PlainRename, true, EBUSY,
+            "01 a=theirs|", ".*.run=|01 a=ours|a=ours|");
+        row("before the hidden name goes", Unlink, true, ENOENT, "01 a=theirs|",
+            ".*.old=ours|.*.run=|a=ours|");
+    }
+
+    void folderSwappedDuringTheRename() {
+        QFETCH(int, swapAt);
+        QFETCH(bool, othersOld);
+        QFETCH(int, error);
+        QFETCH(QByteArray, atPath);
+        QFETCH(QByteArray, movedAway);
         const testsupport::ScratchFolder scratch;
         const std::string root = scratch.path();
         QCOMPARE(::mkdir((root + "/backing").c_str(), 0755), 0);
         QCOMPARE(::mkdir((root + "/backing/Album").c_str(), 0755), 0);
         QCOMPARE(::mkdir((root + "/backing/Other").c_str(), 0755), 0);
         WriteFile(root + "/backing/Album/01 a", "ours");
-        WriteFile(root + "/backing/Other/a", "theirs");
+        WriteFile(root + "/backing/Other/" + (othersOld ? "01 a" : "a"), "theirs");
         const testsupport::FuseMount mount(root + "/backing");
         if (!mount.mounted())
             QSKIP(mount.reason().c_str());
         g_source = root + "/backing";
 
         UseSeams(FaultsFor(ByLink));
-        g_action = {Unlink, 1, [] {
-                        QCOMPARE(::rename((g_source + "/Album").c_str(),
-                                          (g_source + "/Old").c_str()),
-                                 0);
-                        QCOMPARE(::rename((g_source + "/Other").c_str(),
-                                          (g_source + "/Album").c_str()),
-                                 0);
-                    }};
+        if (swapAt >= 0)
+            g_action = {swapAt, 1, [] {
+                            QCOMPARE(::rename((g_source + "/Album").c_str(),
+                                              (g_source + "/Old").c_str()),
+                                     0);
+                            QCOMPARE(::rename((g_source + "/Other").c_str(),
+                                              (g_source + "/Album").c_str()),
+                                     0);
+                        }};
         const auto result =
             platform::RenameNoReplace(mount.path() + "/Album/01 a", mount.path() + "/Album/a");
 
-        QVERIFY(!result.ok);
-        QCOMPARE(result.error, ENOENT);
-        QCOMPARE(testsupport::ReadFile(root + "/backing/Album/a"), std::string("theirs"));
-        QCOMPARE(testsupport::ReadFile(root + "/backing/Old/01 a"), std::string("ours"));
-        QCOMPARE(testsupport::ReadFile(root + "/backing/Old/a"), std::string("ours"));
+        QCOMPARE(result.error, error);
+        QCOMPARE(result.ok, error == 0);
+        QCOMPARE(Contents(root + "/backing/Album"), atPath);
+        QCOMPARE(Contents(root + "/backing/" + (swapAt >= 0 ? "Old" : "Other")), movedAway);
     }
 
     // A NUL inside a path would end it early for the system and name some
