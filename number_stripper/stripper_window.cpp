@@ -190,9 +190,8 @@ void TForm1::Button2Click() {
                 if (marker->placed() && !marker->StillThere())
                     throw platform::InOutError::FromErrno(errno);
             }
-            const platform::RenameResult renamed =
-                platform::RenameNoReplaceAt(dir.fd(), from, dir.fd(), stripped,
-                                            marker ? &*marker : nullptr);
+            const platform::RenameResult renamed = platform::RenameNoReplaceAt(
+                dir.fd(), from, dir.fd(), stripped, marker ? &*marker : nullptr);
             if (renamed.ok) {
                 Memo->AppendLine(newPath);
             } else {

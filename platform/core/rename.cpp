@@ -227,8 +227,8 @@ RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to
     // the link, not after it: a FUSE client renames a file unlinked while it
     // is still open, and the look's close reaches it later than the close
     // returns.
-    const OpenFolder folder(::openat(fromDir, FolderOf(from).c_str(),
-                                     O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const OpenFolder folder(
+        ::openat(fromDir, FolderOf(from).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const bool byPath = folder.isOpen() && FollowsPaths(folder.fd());
     // The marker is placed before anything is asked of the folder, so that
     // it tells the folder the move began in, not one put there since.
@@ -621,10 +621,9 @@ int SourceReadsAsCopy(int fromDir, const char* from, int copy, FileLook& read) {
     for (const int direct : {O_DIRECT, 0}) {
         const int fresh =
             ::openat(fromDir, from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | direct);
-        error = fresh < 0
-                    ? errno
-                    : CompareWithCopy(fresh, copy, buffers.get(), buffers.get() + kChunk, kChunk,
-                                      read);
+        error = fresh < 0 ? errno
+                          : CompareWithCopy(fresh, copy, buffers.get(), buffers.get() + kChunk,
+                                            kChunk, read);
         if (fresh >= 0)
             ::close(fresh);
         if (error != EINVAL || direct == 0)

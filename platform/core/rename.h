@@ -29,16 +29,17 @@ struct RenameResult {
 /// non-folders (where the file system finds folders by their paths, the old
 /// name is first renamed to a hidden name, ".<program>-<random>.old", that
 /// goes only while the folder at the path still holds its marker, and is
-/// otherwise given back its old name), and for folders to an exclusive mkdir() of `to` followed by
-/// rename() over that empty placeholder, which the kernel allows only while
-/// the placeholder is still empty. Where link() is missing too (EPERM,
-/// EOPNOTSUPP, ENOSYS, EMLINK), a non-folder takes an exclusively created
-/// empty file at `to` as its placeholder.
+/// otherwise given back its old name; a kill in between leaves the file that
+/// hidden name beside its new one), and for folders to an exclusive mkdir()
+/// of `to` followed by rename() over that empty placeholder, which the kernel
+/// allows only while the placeholder is still empty. Where link() is missing
+/// too (EPERM, EOPNOTSUPP, ENOSYS, EMLINK), a non-folder takes an exclusively
+/// created empty file at `to` as its placeholder.
 ///
-/// When `to` lies on another file system (EXDEV), a file is copied, its
-/// data only (holes stay holes; copy_file_range where the kernel takes it),
-/// into an unnamed file in the target's folder (O_TMPFILE), with its mode,
-/// times, owner and extended attributes (user.*, the access ACL, and the file
+/// When `to` lies on another file system (EXDEV), a file is copied, its data
+/// only (holes stay holes; copy_file_range where the kernel takes it), into
+/// an unnamed file in the target's folder (O_TMPFILE), with its mode, times,
+/// owner and extended attributes (user.*, the access ACL, and the file
 /// capabilities with the owner) where the target can hold them; what it
 /// refuses with EPERM, EOPNOTSUPP, ENOTSUP or ENOSYS is given up (as on FAT),
 /// any other refusal fails the move; a trailing hole whose ftruncate is
@@ -50,19 +51,19 @@ struct RenameResult {
 /// file and by the name, as statx with AT_STATX_FORCE_SYNC answers); then,
 /// and only if that still holds, is the source removed; if it changed, the
 /// move fails with EBUSY and the copy goes. Where the source's file system
-/// may answer from what its client cached (FUSE and network file systems,
-/// as OpenFolder::followsPaths() tells them), the source is opened anew by
-/// name and read to its end before the copy is named, and goes only if it holds byte for
-/// byte what the copy holds and, opened anew by name once more after that
-/// read and again right before the removal, still shows the mode, owner, group, size and modification time
-/// it showed when the read began (EBUSY otherwise, or the error of that
-/// read); moves from local file systems skip both. What no system call
-/// closes: a new file put at `from` in the instant between the last look
-/// and the removal is removed in its place; where the file system tells no
-/// more than sshfs does, so is one that agrees in all it tells (the same
-/// size, saved within the same second). A link is made anew with the same
-/// text and goes
-/// by the same rule. Any failing step removes the copy and leaves the source.
+/// may answer from what its client cached (FUSE and network file systems, as
+/// OpenFolder::followsPaths() tells them), the source is opened anew by name
+/// and read to its end before the copy is named, and goes only if it holds
+/// byte for byte what the copy holds and, opened anew by name once more after
+/// that read and again right before the removal, still shows the mode, owner,
+/// group, size and modification time it showed when the read began (EBUSY
+/// otherwise, or the error of that read); moves from local file systems skip
+/// both. What no system call closes: a new file put at `from` in the instant
+/// between the last look and the removal is removed in its place; where the
+/// file system tells no more than sshfs does, so is one that agrees in all it
+/// tells (the same size, saved within the same second). A link is made anew
+/// with the same text and goes by the same rule. Any failing step removes the
+/// copy and leaves the source.
 ///
 /// Where the target's file system has no O_TMPFILE (FAT, many FUSE and
 /// network file systems), the copy is written under an exclusively created

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <errno.h> // program_invocation_short_name
 #include <cstring>
 #include <ctime>
+#include <errno.h> // program_invocation_short_name
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -1362,28 +1362,33 @@ private slots:
     // is renamed away or after the folder's marker was asked. The new name
     // stays where it was linked, for by the end it may be that folder's.
     void folderSwappedDuringTheRename_data() {
-        QTest::addColumn<int>("swapAt");  // the seam in front of which the folders swap; -1: none
-        QTest::addColumn<bool>("othersOld"); // the other folder holds a file named "01 a"
+        QTest::addColumn<int>("swapAt"); // the seam in front of which the folders swap; -1: none
+        QTest::addColumn<bool>("othersOld"); // the other folder's file is named "01 a", else "a"
+        QTest::addColumn<int>("refused");    // a seam refused once with EIO; -1: none
         QTest::addColumn<int>("error");
         QTest::addColumn<QByteArray>("atPath"); // the folder at the path afterwards
         QTest::addColumn<QByteArray>("movedAway");
         const auto row = [](const char* tag, int swapAt, bool othersOld, int error,
-                            const char* atPath, const char* movedAway) {
-            QTest::newRow(tag) << swapAt << othersOld << error << QByteArray(atPath)
+                            const char* atPath, const char* movedAway, int refused = -1) {
+            QTest::newRow(tag) << swapAt << othersOld << refused << error << QByteArray(atPath)
                                << QByteArray(movedAway);
         };
-        row("no swap", -1, true, 0, "a=ours|", "01 a=theirs|");
+        row("no swap", -1, true, 0, "a=ours|", "01 a=them|");
+        row("before the link", Link, true, EBUSY, "01 a=them|a=them|", ".*.run=|01 a=ours|");
         row("before the old name goes, none of its name there", PlainRename, false, ENOENT,
-            "a=theirs|", ".*.run=|01 a=ours|a=ours|");
+            "a=them|", ".*.run=|01 a=ours|a=ours|");
         row("before the old name goes, one of its name there", PlainRename, true, EBUSY,
-            "01 a=theirs|", ".*.run=|01 a=ours|a=ours|");
-        row("before the hidden name goes", Unlink, true, ENOENT, "01 a=theirs|",
+            "01 a=them|", ".*.run=|01 a=ours|a=ours|");
+        row("before the hidden name goes", Unlink, true, ENOENT, "01 a=them|",
             ".*.old=ours|.*.run=|a=ours|");
+        row("no swap, the hidden name's removal refused", -1, false, EIO, "01 a=ours|a=ours|",
+            "a=them|", Unlink);
     }
 
     void folderSwappedDuringTheRename() {
         QFETCH(int, swapAt);
         QFETCH(bool, othersOld);
+        QFETCH(int, refused);
         QFETCH(int, error);
         QFETCH(QByteArray, atPath);
         QFETCH(QByteArray, movedAway);
@@ -1392,23 +1397,31 @@ private slots:
         QCOMPARE(::mkdir((root + "/backing").c_str(), 0755), 0);
         QCOMPARE(::mkdir((root + "/backing/Album").c_str(), 0755), 0);
         QCOMPARE(::mkdir((root + "/backing/Other").c_str(), 0755), 0);
-        WriteFile(root + "/backing/Album/01 a", "ours");
-        WriteFile(root + "/backing/Other/" + (othersOld ? "01 a" : "a"), "theirs");
+        // Alike in all a look shows: only the marker tells the folders apart.
+        const std::string ours = root + "/backing/Album/01 a";
+        const std::string theirs = root + "/backing/Other/" + (othersOld ? "01 a" : "a");
+        WriteFile(ours, "ours");
+        WriteFile(theirs, "them");
+        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, ours.c_str(), times, 0), 0);
+        QCOMPARE(::utimensat(AT_FDCWD, theirs.c_str(), times, 0), 0);
         const testsupport::FuseMount mount(root + "/backing");
         if (!mount.mounted())
             QSKIP(mount.reason().c_str());
         g_source = root + "/backing";
 
-        UseSeams(FaultsFor(ByLink));
+        Faults faults = FaultsFor(ByLink);
+        if (refused >= 0)
+            faults.push_back({refused, EIO, 1});
+        UseSeams(faults);
         if (swapAt >= 0)
-            g_action = {swapAt, 1, [] {
-                            QCOMPARE(::rename((g_source + "/Album").c_str(),
-                                              (g_source + "/Old").c_str()),
-                                     0);
-                            QCOMPARE(::rename((g_source + "/Other").c_str(),
-                                              (g_source + "/Album").c_str()),
-                                     0);
-                        }};
+            g_action = {
+                swapAt, 1, [] {
+                    QCOMPARE(::rename((g_source + "/Album").c_str(), (g_source + "/Old").c_str()),
+                             0);
+                    QCOMPARE(::rename((g_source + "/Other").c_str(), (g_source + "/Album").c_str()),
+                             0);
+                }};
         const auto result =
             platform::RenameNoReplace(mount.path() + "/Album/01 a", mount.path() + "/Album/a");
 
