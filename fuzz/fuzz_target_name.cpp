@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The target-name rule on any path: the directory part stays, and the new name is what followed
-// the first " - " of the old one, trimmed, at most 255 bytes.
+// The target-name rule on any path: the directory part stays, and the new
+// name is what followed the first " - " of the old one, trimmed, at most 255
+// bytes.
 
 #include "fuzz_check.h"
 #include "platform/core/text.h"
