@@ -319,13 +319,6 @@ bool IsRefusal(int err) {
     return err == EACCES || err == EPERM || err == EROFS;
 }
 
-/// A file system that keeps no permission bits of its own (FAT answers a
-/// chmod with EPERM, fusefat with ENOSYS) gives the new file the bits it
-/// gives every file, as it gave the old one.
-bool KeepsNoModes(int err) {
-    return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS;
-}
-
 /// Replaces `target` by a file holding `content`, all or nothing: a new file
 /// beside it, synced, renamed over it. The new file keeps the owner, group
 /// and exact permission bits of the one it replaces (`existing`), or is
@@ -345,7 +338,9 @@ Outcome ReplaceFile(const std::string& target, const std::string& content,
     else if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
              ::fchown(fd, existing.st_uid, existing.st_gid) != 0)
         outcome = Outcome::Refused; // not ours to give away
-    else if (::fchmod(fd, existing.st_mode & 07777) != 0 && !KeepsNoModes(errno))
+    // A file system that keeps no permission bits of its own gives the new
+    // file the bits it gives every file, as it gave the old one.
+    else if (::fchmod(fd, existing.st_mode & 07777) != 0 && !CannotHoldAttribute(errno))
         outcome = Outcome::Failed;
     if (outcome == Outcome::Written && (!WriteAllAt(fd, content, 0) || ::fsync(fd) != 0))
         outcome = Outcome::Failed;
@@ -399,8 +394,8 @@ bool CanBeWritten(const std::string& section, const std::string& key, const std:
     // Blanks at a name's ends are trimmed when it is read, so a name with
     // them could never be found again.
     return !section.empty() && section.find_first_of("]\r\n") == std::string::npos &&
-           !IsBlank(section.front()) && !IsBlank(section.back()) &&
-           !key.empty() && key.find_first_of("=\r\n") == std::string::npos && key.front() != '[' &&
+           !IsBlank(section.front()) && !IsBlank(section.back()) && !key.empty() &&
+           key.find_first_of("=\r\n") == std::string::npos && key.front() != '[' &&
            key.front() != ';' && key.front() != '#' && !IsBlank(key.front()) &&
            !IsBlank(key.back()) && IniFile::CanHold(value);
 }

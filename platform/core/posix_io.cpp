@@ -214,6 +214,10 @@ bool FollowsPaths(int fd) {
     return std::find(std::begin(kByPath), std::end(kByPath), type) != std::end(kByPath);
 }
 
+bool CannotHoldAttribute(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
 OpenFolder OpenFolderByPath(const std::string& path) {
     OpenFolder folder = TryOpenFolderByPath(path);
     if (!folder.isOpen())

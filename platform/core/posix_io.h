@@ -88,6 +88,12 @@ private:
 /// open descriptor: one that may answer from what its client cached.
 bool FollowsPaths(int fd);
 
+/// Whether a refused chmod, chown or change of times means the file system
+/// keeps no such attribute of its own (FAT answers EPERM, others EOPNOTSUPP,
+/// a FUSE driver without the call ENOSYS), so that a file there goes
+/// without it, as a copy onto a USB stick does.
+bool CannotHoldAttribute(int error);
+
 /// Opens the folder at `path` (absolute, or relative to the working
 /// directory), however long the path: beyond what one system call takes, it
 /// is walked in pieces. Links are followed. Throws InOutError::FromErrno

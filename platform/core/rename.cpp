@@ -164,6 +164,29 @@ RenameResult MoveFileByPlaceholder(int fromDir, const char* from, int toDir, con
     return Ok();
 }
 
+// ".<program>-<8 random letters and digits><ending>", a hidden name not to
+// be met by chance, for a file created exclusively or looked up first.
+std::string HiddenName(std::string_view ending) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[8] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        // No entropy yet (early at boot): the exclusive create still decides.
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const auto mix = static_cast<std::uint64_t>(now.tv_nsec) * 1000003u ^
+                         static_cast<std::uint64_t>(::getpid());
+        for (std::size_t i = 0; i < sizeof random; ++i)
+            random[i] = static_cast<unsigned char>(mix >> (i * 8));
+    }
+    std::string name = ".";
+    name += program_invocation_short_name;
+    name += '-';
+    for (const unsigned char byte : random)
+        name += kLetters[byte % (sizeof kLetters - 1)];
+    name += ending;
+    return name;
+}
+
 // A name in `from`'s folder that nothing holds, for the old name on its way
 // out. The name is random and looked up right before use: rename() with no
 // flag would replace what holds it, and this file system takes no other.
@@ -227,13 +250,18 @@ RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to
     // the link, not after it: a FUSE client renames a file unlinked while it
     // is still open, and the look's close reaches it later than the close
     // returns.
-    const OpenFolder folder(
-        ::openat(fromDir, FolderOf(from).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const bool byPath = folder.isOpen() && FollowsPaths(folder.fd());
+    // A caller's marker stands only where the folder follows paths, which a
+    // run need not then ask of the server for every file.
+    const bool marked = fromFolder != nullptr && fromFolder->placed();
+    OpenFolder folder;
+    if (!marked)
+        folder =
+            OpenFolder(::openat(fromDir, FolderOf(from).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const bool byPath = marked || (folder.isOpen() && FollowsPaths(folder.fd()));
     // The marker is placed before anything is asked of the folder, so that
     // it tells the folder the move began in, not one put there since.
     std::optional<FolderMarker> own;
-    if (byPath && (fromFolder == nullptr || !fromFolder->placed())) {
+    if (byPath && !marked) {
         own.emplace(folder.fd());
         if (!own->placed())
             return Failed(own->error());
@@ -369,14 +397,6 @@ int CopyRange(int in, int out, off_t begin, off_t end, bool& kernel,
     return 0;
 }
 
-// Where the target cannot hold an attribute (FAT and exFAT answer a chmod or
-// chown with EPERM, others with EOPNOTSUPP, a FUSE driver without the call
-// ENOSYS), the copy goes without it, as a copy onto a USB stick does. Every
-// other refusal fails the move.
-bool CannotHold(int error) {
-    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
-}
-
 // A trailing hole gets its size from ftruncate; a file system that refuses
 // it (fusefat answers EPERM to every ftruncate) gets the hole's last byte
 // written instead. A copy that ends in data has its size already.
@@ -387,7 +407,7 @@ int GiveSize(int out, off_t size) {
     if (now.st_size == size || ::ftruncate(out, size) == 0)
         return 0;
     const int error = errno;
-    if (now.st_size > size || !CannotHold(error))
+    if (now.st_size > size || !CannotHoldAttribute(error))
         return error;
     return ::pwrite(out, "", 1, size - 1) == 1 ? 0 : errno;
 }
@@ -463,17 +483,17 @@ int KeepAttributes(int in, int out, const struct stat& source) {
     mode_t mode = source.st_mode & 07777;
     bool ownerKept = true;
     if (Fchown(out, source.st_uid, source.st_gid) != 0) {
-        if (!CannotHold(errno))
+        if (!CannotHoldAttribute(errno))
             return errno;
         ownerKept = false;
         mode &= ~mode_t(S_ISUID | S_ISGID);
         (void)Fchown(out, static_cast<uid_t>(-1), source.st_gid);
     }
-    if (Fchmod(out, mode) != 0 && !CannotHold(errno))
+    if (Fchmod(out, mode) != 0 && !CannotHoldAttribute(errno))
         return errno;
     KeepExtendedAttributes(in, out, ownerKept);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    if (::futimens(out, times) != 0 && !CannotHold(errno))
+    if (::futimens(out, times) != 0 && !CannotHoldAttribute(errno))
         return errno;
     return 0;
 }
@@ -839,27 +859,6 @@ RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
     return Rename(fromDir, from.c_str(), toDir, to.c_str(), true, fromFolder);
 }
 
-std::string HiddenName(std::string_view ending) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[8] = {};
-    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
-        // No entropy yet (early at boot): the exclusive create still decides.
-        struct timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        const auto mix = static_cast<std::uint64_t>(now.tv_nsec) * 1000003u ^
-                         static_cast<std::uint64_t>(::getpid());
-        for (std::size_t i = 0; i < sizeof random; ++i)
-            random[i] = static_cast<unsigned char>(mix >> (i * 8));
-    }
-    std::string name = ".";
-    name += program_invocation_short_name;
-    name += '-';
-    for (const unsigned char byte : random)
-        name += kLetters[byte % (sizeof kLetters - 1)];
-    name += ending;
-    return name;
-}
-
 FolderMarker::FolderMarker(int dir) : dir_(dir) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = HiddenName(".run");
@@ -872,12 +871,13 @@ FolderMarker::FolderMarker(int dir) : dir_(dir) {
             return;
         }
         ::close(fd);
-        name_ = std::move(name);
-        if (!LookNow(dir_, name_.c_str(), look_)) {
-            // Not to be told from another's file of that name: left alone.
+        if (!LookNow(dir_, name.c_str(), look_)) {
+            // Not to be told from another's file later: it goes at once.
             error_ = errno;
-            name_.clear();
+            ::unlinkat(dir_, name.c_str(), 0);
+            return;
         }
+        name_ = std::move(name);
         return;
     }
     error_ = EEXIST;

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <sys/types.h>
 
 namespace platform {
@@ -83,15 +82,11 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 /// even when its path is swapped or is longer than the system takes.
 ///
 /// `fromFolder`, where given, is a marker the caller placed in the folder
-/// that holds `from`; a rename by link() on a file system that finds folders
-/// by their paths asks for it (see FolderMarker) and otherwise places one of
-/// its own for the move.
+/// that holds `from` because that folder's file system finds folders by
+/// their paths; a rename by link() there asks for it (see FolderMarker), and
+/// without one finds out itself and places one of its own for the move.
 RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
                                const std::string& to, const FolderMarker* fromFolder = nullptr);
-
-/// ".<program>-<8 random letters and digits><ending>", a hidden name not to
-/// be met by chance, for a file created exclusively.
-std::string HiddenName(std::string_view ending);
 
 /// A hidden file created exclusively in an open folder, ".<program>-<random>.run",
 /// which tells that folder from another put at its path where the file system

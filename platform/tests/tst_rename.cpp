@@ -1431,6 +1431,29 @@ private slots:
         QCOMPARE(Contents(root + "/backing/" + (swapAt >= 0 ? "Old" : "Other")), movedAway);
     }
 
+    // A marker the rename cannot look at right after making it could not be
+    // told from another file later: the rename stops before the link, and
+    // the marker goes with it.
+    void markerThatCannotBeLookedAtGoesAtOnce() {
+        const testsupport::ScratchFolder scratch;
+        const std::string root = scratch.path();
+        QCOMPARE(::mkdir((root + "/backing").c_str(), 0755), 0);
+        QCOMPARE(::mkdir((root + "/backing/Album").c_str(), 0755), 0);
+        WriteFile(root + "/backing/Album/01 a", "ours");
+        const std::string marker = std::string(".") + program_invocation_short_name + "-*.run";
+        const testsupport::FuseMount mount(root + "/backing", "lookfail=" + marker);
+        if (!mount.mounted())
+            QSKIP(mount.reason().c_str());
+
+        UseSeams(FaultsFor(ByLink));
+        const auto result =
+            platform::RenameNoReplace(mount.path() + "/Album/01 a", mount.path() + "/Album/a");
+
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, EIO);
+        QCOMPARE(Contents(root + "/backing/Album"), QByteArray("01 a=ours|"));
+    }
+
     // A NUL inside a path would end it early for the system and name some
     // other entry; such a path is refused before anything is touched.
     void embeddedNulIsRefused_data() {

@@ -16,8 +16,9 @@
 //                       whatever stands at a path shows the same one
 //   readdir_fail=N      listing a folder answers EIO after N entries
 //                       ("." and ".." not counted)
-//   lookfail=NAME       the first look by path at an entry named NAME answers
-//                       EIO, as a server that drops one answer; later ones work
+//   lookfail=NAME       the first look by path at an entry named NAME (a shell
+//                       pattern) answers EIO, as a server that drops one answer;
+//                       later ones work
 
 #define FUSE_USE_VERSION 31
 
@@ -33,6 +34,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -68,7 +70,7 @@ bool DropsLook(const char* path) {
         return false;
     const char* slash = std::strrchr(path, '/');
     const char* name = slash != nullptr ? slash + 1 : path;
-    return std::strcmp(name, g_options.lookFail) == 0 && !g_lookFailed.exchange(true);
+    return ::fnmatch(g_options.lookFail, name, 0) == 0 && !g_lookFailed.exchange(true);
 }
 
 int GetAttr(const char* path, struct stat* st, fuse_file_info* fi) {
