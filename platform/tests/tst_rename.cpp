@@ -1431,17 +1431,25 @@ private slots:
         QCOMPARE(Contents(root + "/backing/" + (swapAt >= 0 ? "Old" : "Other")), movedAway);
     }
 
-    // A marker the rename cannot look at right after making it could not be
-    // told from another file later: the rename stops before the link, and
-    // the marker goes with it.
-    void markerThatCannotBeLookedAtGoesAtOnce() {
+    // A marker the rename cannot make, or cannot look at right after making
+    // it (it could not be told from another file later), stops the rename
+    // before the link, and leaves nothing behind.
+    void markerThatCannotBeHadStopsTheRename_data() {
+        QTest::addColumn<int>("looksPassed"); // looks at the marker before the one that fails
+        QTest::newRow("its creation fails") << 0;
+        QTest::newRow("the look after its creation fails") << 1;
+    }
+
+    void markerThatCannotBeHadStopsTheRename() {
+        QFETCH(int, looksPassed);
         const testsupport::ScratchFolder scratch;
         const std::string root = scratch.path();
         QCOMPARE(::mkdir((root + "/backing").c_str(), 0755), 0);
         QCOMPARE(::mkdir((root + "/backing/Album").c_str(), 0755), 0);
         WriteFile(root + "/backing/Album/01 a", "ours");
         const std::string marker = std::string(".") + program_invocation_short_name + "-*.run";
-        const testsupport::FuseMount mount(root + "/backing", "lookfail=" + marker);
+        const testsupport::FuseMount mount(
+            root + "/backing", "lookfail=" + marker + ",lookpass=" + std::to_string(looksPassed));
         if (!mount.mounted())
             QSKIP(mount.reason().c_str());
 

@@ -19,6 +19,7 @@
 //   lookfail=NAME       the first look by path at an entry named NAME (a shell
 //                       pattern) answers EIO, as a server that drops one answer;
 //                       later ones work
+//   lookpass=N          lookfail= drops the look after the first N such looks
 
 #define FUSE_USE_VERSION 31
 
@@ -50,11 +51,13 @@ struct Options {
     int pathInodes = 0;
     int readdirFail = -1;
     char* lookFail = nullptr;
+    int lookPass = 0;
 };
 
 Options g_options;
 std::string g_root;
 std::atomic<bool> g_lookFailed{false};
+std::atomic<int> g_looksPassed{0};
 
 std::string Backing(const char* path) {
     return g_root + path; // FUSE paths start with "/"
@@ -70,7 +73,8 @@ bool DropsLook(const char* path) {
         return false;
     const char* slash = std::strrchr(path, '/');
     const char* name = slash != nullptr ? slash + 1 : path;
-    return ::fnmatch(g_options.lookFail, name, 0) == 0 && !g_lookFailed.exchange(true);
+    return ::fnmatch(g_options.lookFail, name, 0) == 0 &&
+           g_looksPassed.fetch_add(1) >= g_options.lookPass && !g_lookFailed.exchange(true);
 }
 
 int GetAttr(const char* path, struct stat* st, fuse_file_info* fi) {
@@ -114,8 +118,8 @@ int SymLink(const char* text, const char* path) {
 int Rename(const char* from, const char* to, unsigned int flags) {
     if (flags != 0 && g_options.noRenameFlags)
         return -EINVAL;
-    return Result(::renameat2(AT_FDCWD, Backing(from).c_str(), AT_FDCWD, Backing(to).c_str(),
-                              flags));
+    return Result(
+        ::renameat2(AT_FDCWD, Backing(from).c_str(), AT_FDCWD, Backing(to).c_str(), flags));
 }
 
 int Link(const char* from, const char* to) {
@@ -216,8 +220,8 @@ int RemoveXattr(const char* path, const char* name) {
 // Each call lists the folder at its path anew and hands out the entries from
 // `offset` on, so that a failure after N entries reaches the client after it
 // has seen those N.
-int ReadFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset,
-               fuse_file_info*, fuse_readdir_flags) {
+int ReadFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info*,
+               fuse_readdir_flags) {
     DIR* dir = ::opendir(Backing(path).c_str());
     if (dir == nullptr)
         return -errno;
@@ -263,7 +267,7 @@ void* Init(fuse_conn_info*, fuse_config* config) {
 }
 
 fuse_operations Operations() {
-    fuse_operations ops {};
+    fuse_operations ops{};
     ops.getattr = GetAttr;
     ops.readlink = ReadLink;
     ops.mknod = MakeNode;
@@ -294,7 +298,8 @@ fuse_operations Operations() {
     return ops;
 }
 
-#define OPTION(text, field, value) {text, offsetof(Options, field), value}
+#define OPTION(text, field, value)                                                                 \
+    { text, offsetof(Options, field), value }
 const fuse_opt kOptions[] = {
     OPTION("nochmod", noChmod, 1),
     OPTION("norenameflags", noRenameFlags, 1),
@@ -302,6 +307,7 @@ const fuse_opt kOptions[] = {
     OPTION("pathinodes", pathInodes, 1),
     OPTION("readdir_fail=%d", readdirFail, 0),
     OPTION("lookfail=%s", lookFail, 0),
+    OPTION("lookpass=%d", lookPass, 0),
     FUSE_OPT_END,
 };
 
