@@ -190,8 +190,13 @@ void TForm1::Button2Click() {
                 if (marker->placed() && !marker->StillThere())
                     throw platform::InOutError::FromErrno(errno);
             }
+            // The file shows what the listing saw, as just asked: the rename
+            // need not ask again.
+            std::optional<platform::KnownFolder> known;
+            if (followsPaths && marker->placed())
+                known.emplace(platform::KnownFolder{*marker, looks[index].look});
             const platform::RenameResult renamed = platform::RenameNoReplaceAt(
-                dir.fd(), from, dir.fd(), stripped, marker ? &*marker : nullptr);
+                dir.fd(), from, dir.fd(), stripped, known ? &*known : nullptr);
             if (renamed.ok) {
                 Memo->AppendLine(newPath);
             } else {

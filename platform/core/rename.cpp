@@ -122,7 +122,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 RenameResult Rename(int fromDir, const char* from, int toDir, const char* to, bool mayCopy,
-                    const FolderMarker* fromFolder = nullptr);
+                    const KnownFolder* known = nullptr);
 RenameResult MoveAcross(int fromDir, const char* from, int toDir, const char* to);
 
 // rename() replaces a file without asking, so where hard links are missing
@@ -240,7 +240,7 @@ int DropOldName(int fromDir, const char* from, const FolderMarker& marker) {
 // A second name first, then the old one goes: link() refuses atomically when
 // anything (even a dangling link) holds `to`, so nothing there can be lost.
 RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to, bool mayCopy,
-                        const FolderMarker* fromFolder) {
+                        const KnownFolder* known) {
     // Where the server finds a folder by its path, another folder may stand
     // there by the time the link is made or the old name goes: the old name
     // then names a file of that folder. So the old name goes only if the new
@@ -250,26 +250,28 @@ RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to
     // the link, not after it: a FUSE client renames a file unlinked while it
     // is still open, and the look's close reaches it later than the close
     // returns.
-    // A caller's marker stands only where the folder follows paths, which a
-    // run need not then ask of the server for every file.
-    const bool marked = fromFolder != nullptr && fromFolder->placed();
-    OpenFolder folder;
-    if (!marked)
+    // What the caller knows spares asking the server for it once more per
+    // file. Otherwise the folder's file system is asked, and the marker is
+    // placed before anything is asked of the folder, so that it tells the
+    // folder the move began in, not one put there since.
+    bool byPath = known != nullptr;
+    const FolderMarker* marker = known != nullptr ? &known->marker : nullptr;
+    FileLook old = known != nullptr ? known->from : FileLook{};
+    OpenFolder folder; // the own marker's folder, which must outlive it
+    std::optional<FolderMarker> own;
+    if (known == nullptr) {
         folder =
             OpenFolder(::openat(fromDir, FolderOf(from).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const bool byPath = marked || (folder.isOpen() && FollowsPaths(folder.fd()));
-    // The marker is placed before anything is asked of the folder, so that
-    // it tells the folder the move began in, not one put there since.
-    std::optional<FolderMarker> own;
-    if (byPath && !marked) {
+        byPath = folder.isOpen() && FollowsPaths(folder.fd());
+    }
+    if (byPath && known == nullptr) {
         own.emplace(folder.fd());
         if (!own->placed())
             return Failed(own->error());
-        fromFolder = &*own;
+        marker = &*own;
+        if (!LookNow(fromDir, from, old))
+            return Failed(errno);
     }
-    FileLook old;
-    if (byPath && !LookNow(fromDir, from, old))
-        return Failed(errno);
     if (Linkat(fromDir, from, toDir, to) != 0) {
         const int error = errno;
         if (error == EXDEV)
@@ -284,7 +286,7 @@ RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to
         FileLook linked;
         if (!LookNow(toDir, to, linked) || !(linked == old))
             return Failed(EBUSY);
-        const int error = DropOldName(fromDir, from, *fromFolder);
+        const int error = DropOldName(fromDir, from, *marker);
         return error == 0 ? Ok() : Failed(error);
     }
     if (Unlinkat(fromDir, from, 0) != 0) {
@@ -822,7 +824,7 @@ RenameResult MoveAcross(int fromDir, const char* from, int toDir, const char* to
 // The rename proper; `mayCopy` is false where a copy already is the move
 // (its hidden name is given the final one within the folder).
 RenameResult Rename(int fromDir, const char* from, int toDir, const char* to, bool mayCopy,
-                    const FolderMarker* fromFolder) {
+                    const KnownFolder* known) {
     // The common case is exactly this one call: digitpeel renames whole
     // folders of files, so nothing may be looked up before it.
     if (Renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
@@ -840,7 +842,7 @@ RenameResult Rename(int fromDir, const char* from, int toDir, const char* to, bo
         return Failed(errno);
     if (S_ISDIR(source.st_mode))
         return MoveFolderByPlaceholder(fromDir, from, toDir, to);
-    return MoveByLink(fromDir, from, toDir, to, mayCopy, fromFolder);
+    return MoveByLink(fromDir, from, toDir, to, mayCopy, known);
 }
 
 } // namespace
@@ -850,13 +852,13 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
-                               const std::string& to, const FolderMarker* fromFolder) {
+                               const std::string& to, const KnownFolder* known) {
     if (from.empty() || to.empty())
         return Failed(ENOENT);
     // c_str() would silently cut such a path short and name another entry.
     if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos)
         return Failed(EINVAL);
-    return Rename(fromDir, from.c_str(), toDir, to.c_str(), true, fromFolder);
+    return Rename(fromDir, from.c_str(), toDir, to.c_str(), true, known);
 }
 
 FolderMarker::FolderMarker(int dir) : dir_(dir) {

@@ -13,6 +13,13 @@ namespace platform {
 
 class FolderMarker;
 
+/// A folder whose file system finds folders by their paths, as a caller
+/// that works in it knows it.
+struct KnownFolder {
+    const FolderMarker& marker; ///< placed in the folder that holds the old name
+    const FileLook& from;       ///< what the old name showed an instant ago, asked of the server
+};
+
 struct RenameResult {
     bool ok = false;
     int error = 0; ///< errno of the refusal when !ok
@@ -81,12 +88,12 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 /// descriptor). Working from a folder opened once keeps a run in that folder
 /// even when its path is swapped or is longer than the system takes.
 ///
-/// `fromFolder`, where given, is a marker the caller placed in the folder
-/// that holds `from` because that folder's file system finds folders by
-/// their paths; a rename by link() there asks for it (see FolderMarker), and
-/// without one finds out itself and places one of its own for the move.
+/// `known`, where given, is what a caller working in a folder whose file
+/// system finds folders by their paths has in hand already; a rename by
+/// link() there needs both (see FolderMarker), and without them finds out
+/// itself and places a marker of its own for the move.
 RenameResult RenameNoReplaceAt(int fromDir, const std::string& from, int toDir,
-                               const std::string& to, const FolderMarker* fromFolder = nullptr);
+                               const std::string& to, const KnownFolder* known = nullptr);
 
 /// A hidden file created exclusively in an open folder, ".<program>-<random>.run",
 /// which tells that folder from another put at its path where the file system
