@@ -590,13 +590,35 @@ double DriverInstructions(const Bench& b, const std::vector<std::string>& args,
     return count;
 }
 
+// What a reference child printed (ReferenceChild): its seconds, and the
+// texts it produced, by which its work is checked.
+struct ReferenceRun {
+    double seconds = 0;
+    long count = 0;
+};
+
+ReferenceRun ParseReference(const std::string& who, const std::string& out) {
+    const std::vector<double> figures = Numbers(out);
+    if (figures.size() != 2)
+        Wrong(who + " printed no count");
+    return {figures[0], static_cast<long>(figures[1])};
+}
+
 // A reference run in a child of its own (`tidy_bench --MODE FOLDER`), under
-// callgrind, counting `function`.
+// callgrind, counting `function`; the child must have produced `expected`
+// of `what`, as a timed run must.
 double ReferenceInstructions(const Bench& b, const std::vector<std::string>& mode,
-                             const std::string& function) {
+                             const std::string& function, const std::string& what, long expected) {
     Child child{{b.Bin("tidy_bench")}, b.o.work};
     child.argv.insert(child.argv.end(), mode.begin(), mode.end());
-    return Instructions(b, child, function);
+    std::string out;
+    const double count = Instructions(b, child, function, &out);
+    std::string who = "tidy_bench";
+    for (std::size_t i = 0; i + 1 < mode.size(); ++i)
+        who += " " + mode[i];
+    who += " under callgrind";
+    Expect(who, what, ParseReference(who, out).count, expected);
+    return count;
 }
 
 // ---------------------------------------------------------------------------
@@ -811,10 +833,10 @@ void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std:
         const double counted =
             DriverInstructions(b, {b.Bin("bench_pairscope"), "enter", folder, warm}, 1, left);
         Expect("pairscope's enter under callgrind", "rows", left.at(0), pairs);
-        b.table.NoteInstructions("pairscope: enter the folder", "readdir + sort in process", n,
-                                 counted,
-                                 ReferenceInstructions(b, {"--readdir-sort", folder},
-                                                       "*ReaddirSorted*"));
+        b.table.NoteInstructions(
+            "pairscope: enter the folder", "readdir + sort in process", n, counted,
+            ReferenceInstructions(b, {"--readdir-sort", folder}, "*ReaddirSorted*", "names",
+                                  static_cast<long>(n)));
     }
 }
 
@@ -898,8 +920,8 @@ void MeasureExecute(Bench& b, std::size_t n, const std::string& warm) {
         CheckRenamed("digitpeel under callgrind", folder, expected);
         bench::RemoveCollection(folder);
         MakeFreshCollection(folder, n);
-        const double reference =
-            ReferenceInstructions(b, {"--rename-loop", folder}, "*RenameLoop*");
+        const double reference = ReferenceInstructions(b, {"--rename-loop", folder}, "*RenameLoop*",
+                                                       "names", static_cast<long>(n));
         CheckRenamed("the renameat2 loop under callgrind", folder, expected);
         bench::RemoveCollection(folder);
         b.table.NoteInstructions("digitpeel: Ausführung", "renameat2 loop", n, counted, reference);
@@ -907,41 +929,30 @@ void MeasureExecute(Bench& b, std::size_t n, const std::string& warm) {
     b.table.AddAlone("perl `rename`: start, no names", files, perlStart);
 }
 
-// The rule loops run once each in a fresh process of their own, as each
-// program run does: run again and again in one process, a loop would find
-// the memory, and the pages behind it, that its previous run had just given
-// up, and measure warmer than any program can be.
-//   tidy_bench --rule-loop preview|cut FOLDER
-// lists FOLDER (before the clock), runs the loop once and prints its seconds
-// and how many texts it changed.
-int RuleLoopChild(const std::string& what, const std::string& folder) {
-    const platform::NameList names = ListedNames(folder);
-    std::size_t changed = 0;
-    double seconds = 0;
-    if (what == "preview")
-        seconds = StripRuleLoop(names.Views(), changed);
-    else if (what == "cut")
-        seconds = CutRuleLoop(PairLefts(names.Views()), changed);
-    else
-        return 2;
-    std::printf("%.9f %zu\n", seconds, changed);
-    return 0;
-}
-
-//   tidy_bench --readdir-sort FOLDER   the listing reference, printing its
-//                                      seconds and the names found
-//   tidy_bench --rename-loop FOLDER    the renameat2 loop over FOLDER's
-//                                      names, listed before the clock
-// run a reference alone, for callgrind to count.
-int ReferenceChild(const std::string& what, const std::string& folder) {
+// A reference run alone in a fresh process, printing its seconds and how
+// many texts it produced:
+//   tidy_bench --rule-loop preview|cut FOLDER   a rule loop over FOLDER's
+//                                               names; the texts it changed
+//   tidy_bench --readdir-sort FOLDER            the listing; the names found
+//   tidy_bench --rename-loop FOLDER             the renameat2 loop; the names
+// The names a loop works on are listed before its clock. A rule loop runs so
+// even when timed: run again and again in one process, it would find the
+// memory, and the pages behind it, that its previous run had just given up,
+// and measure warmer than any program can be.
+int ReferenceChild(const std::vector<std::string>& args) {
     double seconds = 0;
     std::size_t count = 0;
-    if (what == "--readdir-sort") {
-        seconds = ReaddirSorted(folder, count);
-    } else if (what == "--rename-loop") {
-        const std::vector<std::string> names = ListedFiles(folder);
+    if (args.size() == 3 && args[0] == "--rule-loop" && args[1] == "preview") {
+        const platform::NameList names = ListedNames(args[2]);
+        seconds = StripRuleLoop(names.Views(), count);
+    } else if (args.size() == 3 && args[0] == "--rule-loop" && args[1] == "cut") {
+        seconds = CutRuleLoop(PairLefts(ListedNames(args[2]).Views()), count);
+    } else if (args.size() == 2 && args[0] == "--readdir-sort") {
+        seconds = ReaddirSorted(args[1], count);
+    } else if (args.size() == 2 && args[0] == "--rename-loop") {
+        const std::vector<std::string> names = ListedFiles(args[1]);
         count = names.size();
-        seconds = RenameLoop(folder, names);
+        seconds = RenameLoop(args[1], names);
     } else {
         return 2;
     }
@@ -951,12 +962,11 @@ int ReferenceChild(const std::string& what, const std::string& folder) {
 
 double RuleLoop(const Bench& b, const std::string& what, const std::string& folder,
                 std::size_t& changed) {
-    const std::vector<double> figures =
-        Numbers(b.Run(Child{{b.Bin("tidy_bench"), "--rule-loop", what, folder}, b.o.work}).out);
-    if (figures.size() != 2)
-        Wrong("the " + what + " rule loop printed no count");
-    changed = static_cast<std::size_t>(figures[1]);
-    return figures[0];
+    const ReferenceRun run = ParseReference(
+        "the " + what + " rule loop",
+        b.Run(Child{{b.Bin("tidy_bench"), "--rule-loop", what, folder}, b.o.work}).out);
+    changed = static_cast<std::size_t>(run.count);
+    return run.seconds;
 }
 
 // The listing in process, the yardstick of the interactive steps: what
@@ -978,11 +988,11 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
     const bool withPlain = n <= kLargeFolder;
     std::vector<double> after;
     std::vector<double> plainPage;
+    std::size_t changed = 0; // by the timed rule loops, which the counted one must match
     for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
         const DriverRun run = Driver(b, {b.Bin("bench_digitpeel"), "preview", folder, warm}, 1);
         Expect("digitpeel's Vorschau", "memo lines", run.results[0], static_cast<long>(n));
         program.Add(run);
-        std::size_t changed = 0;
         reference.push_back(RuleLoop(b, "preview", folder, changed));
         if (changed == 0)
             Wrong("the rule loop changed no name");
@@ -1013,9 +1023,10 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
             DriverInstructions(b, {b.Bin("bench_digitpeel"), "preview", folder, warm}, 1, left);
         Expect("digitpeel's Vorschau under callgrind", "memo lines", left.at(0),
                static_cast<long>(n));
-        b.table.NoteInstructions(
-            "digitpeel: Vorschau", "rule loop", n, counted,
-            ReferenceInstructions(b, {"--rule-loop", "preview", folder}, "*StripRuleLoop*"));
+        b.table.NoteInstructions("digitpeel: Vorschau", "rule loop", n, counted,
+                                 ReferenceInstructions(b, {"--rule-loop", "preview", folder},
+                                                       "*StripRuleLoop*", "changed texts",
+                                                       static_cast<long>(changed)));
     }
 }
 
@@ -1286,11 +1297,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--rule-loop") == 0)
-        return RuleLoopChild(argv[2], argv[3]);
-    if (argc == 3 && (std::strcmp(argv[1], "--readdir-sort") == 0 ||
-                      std::strcmp(argv[1], "--rename-loop") == 0))
-        return ReferenceChild(argv[1], argv[2]);
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--rule-loop" || first == "--readdir-sort" || first == "--rename-loop")
+        return ReferenceChild(std::vector<std::string>(argv + 1, argv + argc));
     Bench b;
     if (!ParseOptions(argc, argv, b.o)) {
         std::fprintf(stderr, "usage: tidy_bench [--sizes N,N,...] [--reps N] [--reps-large N] "
