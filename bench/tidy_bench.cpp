@@ -509,17 +509,27 @@ struct DriverRun {
     std::vector<long> results;
 };
 
-DriverRun Driver(const Bench& b, const std::vector<std::string>& args, std::size_t results) {
+Child DriverChild(const Bench& b, const std::vector<std::string>& args) {
     Child child{args, b.o.work};
     child.env["QT_QPA_PLATFORM"] = "offscreen";
-    const std::vector<double> figures = Numbers(b.Run(child).out);
+    return child;
+}
+
+// A driver's line: its two times and its page faults, then `results` figures
+// of what it did.
+DriverRun ParseDriver(const std::string& who, const std::string& out, std::size_t results) {
+    const std::vector<double> figures = Numbers(out);
     if (figures.size() != 3 + results)
-        Wrong(args.front() + " printed " + std::to_string(figures.size()) + " figures, not " +
+        Wrong(who + " printed " + std::to_string(figures.size()) + " figures, not " +
               std::to_string(3 + results));
     DriverRun run{figures[0], figures[1], static_cast<long>(figures[2]), {}};
     for (std::size_t i = 3; i < figures.size(); ++i)
         run.results.push_back(static_cast<long>(figures[i]));
     return run;
+}
+
+DriverRun Driver(const Bench& b, const std::vector<std::string>& args, std::size_t results) {
+    return ParseDriver(args.front(), b.Run(DriverChild(b, args)).out, results);
 }
 
 void Expect(const std::string& who, const std::string& what, long got, long expected) {
@@ -574,19 +584,11 @@ double Instructions(const Bench& b, Child child, const std::string& function,
 }
 
 // A driver's operation under callgrind, its figures checked as Driver's are.
-double DriverInstructions(const Bench& b, const std::vector<std::string>& args,
-                          std::size_t results, std::vector<long>& left) {
-    Child child{args, b.o.work};
-    child.env["QT_QPA_PLATFORM"] = "offscreen";
+double DriverInstructions(const Bench& b, const std::vector<std::string>& args, std::size_t results,
+                          std::vector<long>& left) {
     std::string out;
-    const double count = Instructions(b, child, "*bench::Timed*", &out);
-    const std::vector<double> figures = Numbers(out);
-    if (figures.size() != 3 + results)
-        Wrong(args.front() + " under callgrind printed " + std::to_string(figures.size()) +
-              " figures, not " + std::to_string(3 + results));
-    left.clear();
-    for (std::size_t i = 3; i < figures.size(); ++i)
-        left.push_back(static_cast<long>(figures[i]));
+    const double count = Instructions(b, DriverChild(b, args), "*bench::Timed*", &out);
+    left = ParseDriver(args.front() + " under callgrind", out, results).results;
     return count;
 }
 
