@@ -35,6 +35,7 @@
 #include "collection.h"
 #include "huge_pages.h"
 #include "pair_table.h"
+#include "platform/core/bulk_memory.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/listing.h"
 #include "platform/core/process.h"
@@ -672,7 +673,7 @@ std::uint64_t SortKey(std::string_view name) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         Wrong("cannot open " + folder);
-    std::vector<bench::HugeBlock> blocks;
+    std::vector<platform::BulkBlock> blocks;
     char* free = nullptr;
     std::size_t left = 0;
     std::vector<Keyed, bench::HugePageAllocator<Keyed>> names;
@@ -686,8 +687,8 @@ std::uint64_t SortKey(std::string_view name) {
             continue;
         const std::size_t size = std::strlen(entry->d_name);
         if (size > left) {
-            free = blocks.emplace_back(bench::kHugePageBytes).data();
-            left = bench::kHugePageBytes;
+            free = blocks.emplace_back(platform::kHugePageBytes).data();
+            left = platform::kHugePageBytes;
         }
         std::memcpy(free, entry->d_name, size);
         const std::string_view name(free, size);
@@ -747,7 +748,7 @@ double PerlRename(const Bench& b, const std::string& folder, const std::string& 
     std::size_t bytes = 0;
     for (const std::string_view name : names)
         bytes += name.size();
-    const bench::HugeBlock store(std::max<std::size_t>(bytes, 1));
+    const platform::BulkBlock store(std::max<std::size_t>(bytes, 1));
     Index lines;
     lines.reserve(names.size());
     char* free = store.data();
