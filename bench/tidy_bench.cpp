@@ -805,6 +805,15 @@ std::vector<std::string> ListedFiles(const std::string& folder) {
     return {names.begin(), names.end()};
 }
 
+// The listing in process, the yardstick of the interactive steps: what
+// follows a listing may cost at most half of it.
+double Listing(const std::string& folder, std::size_t n) {
+    std::size_t found = 0;
+    const double seconds = ReaddirSorted(folder, found);
+    Expect("readdir", "names", static_cast<long>(found), static_cast<long>(n));
+    return seconds;
+}
+
 void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
     const long pairs = static_cast<long>(PairLefts(ListedNames(folder).Views()).size());
     DriverTimes program;
@@ -814,9 +823,7 @@ void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std:
         Expect("pairscope's enter", "rows", run.results[0], pairs);
         program.Add(run);
 
-        std::size_t found = 0;
-        readdirTimes.push_back(ReaddirSorted(folder, found));
-        Expect("readdir", "names", static_cast<long>(found), static_cast<long>(n));
+        readdirTimes.push_back(Listing(folder, n));
 
         const ChildResult ls = b.Run(Child{{"ls", "-1", folder}, b.o.work});
         Expect("ls -1", "lines", std::count(ls.out.begin(), ls.out.end(), '\n'),
@@ -970,15 +977,6 @@ double RuleLoop(const Bench& b, const std::string& what, const std::string& fold
         b.Run(Child{{b.Bin("tidy_bench"), "--rule-loop", what, folder}, b.o.work}).out);
     changed = static_cast<std::size_t>(run.count);
     return run.seconds;
-}
-
-// The listing in process, the yardstick of the interactive steps: what
-// follows a listing may cost at most half of it.
-double Listing(const std::string& folder, std::size_t n) {
-    std::size_t found = 0;
-    const double seconds = ReaddirSorted(folder, found);
-    Expect("readdir", "names", static_cast<long>(found), static_cast<long>(n));
-    return seconds;
 }
 
 void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
