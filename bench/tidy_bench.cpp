@@ -236,22 +236,22 @@ public:
 
     void AddMemory(const std::string& what, const std::string& refName, std::size_t n,
                    const std::vector<double>& peakKiB, const std::vector<double>& baseKiB,
-                   double goalPerFile) {
+                   Goal goal) {
         if (peakKiB.size() != baseKiB.size())
             Wrong("memory runs of program and reference differ in number");
         std::vector<double> perFile;
         for (std::size_t i = 0; i < peakKiB.size(); ++i)
             perFile.push_back((peakKiB[i] - baseKiB[i]) * 1024 / static_cast<double>(n));
         const double bytes = Median(perFile);
-        char program[64], reference[64], ratio[64], goal[64] = "";
+        char program[64], reference[64], ratio[64], limit[64] = "";
         std::snprintf(program, sizeof program, "%.1f MiB", Median(peakKiB) / 1024);
         std::snprintf(reference, sizeof reference, "%s %.1f MiB", refName.c_str(),
                       Median(baseKiB) / 1024);
         std::snprintf(ratio, sizeof ratio, "%.0f B/file", bytes);
-        if (goalPerFile > 0)
-            std::snprintf(goal, sizeof goal, "%.0f B/file", goalPerFile);
-        Add(Judged({what, what, Grouped(n), program, reference, ratio, "", false},
-                   Goal::Now(goalPerFile), goal, bytes));
+        if (goal.limit > 0)
+            std::snprintf(limit, sizeof limit, "%.0f B/file", goal.limit);
+        Add(Judged({what, what, Grouped(n), program, reference, ratio, "", false}, goal, limit,
+                   bytes));
     }
 
     /// A figure without a reference of its own.
@@ -1186,7 +1186,7 @@ void MeasureMemory(Bench& b, std::size_t n, const std::string& folder, const std
             fullPeaks.push_back(PairscopePeak(b, pairscope, folder, empty, n));
         }
         b.table.AddMemory("pairscope: peak memory, folder shown", "empty folder", n, fullPeaks,
-                          emptyPeaks, n >= kLargeFolder ? 300 : 0);
+                          emptyPeaks, GoalAtLarge(n, 300));
     }
 
     // digitpeel shows the folder it starts in; clicking "Ausführung" then
@@ -1208,9 +1208,9 @@ void MeasureMemory(Bench& b, std::size_t n, const std::string& folder, const std
         executedPeaks.push_back(figures[2]);
     }
     b.table.AddMemory("digitpeel: peak memory, folder shown", "empty folder", n, idlePeaks,
-                      emptyPeaks, n >= kLargeFolder ? 300 : 0);
+                      emptyPeaks, GoalAtLarge(n, 300));
     b.table.AddMemory("digitpeel: peak memory that Ausführung adds", "idle window", n,
-                      executedPeaks, idlePeaks, n >= kLargeFolder ? 150 : 0);
+                      executedPeaks, idlePeaks, GoalAtLarge(n, 150));
 }
 
 // ---------------------------------------------------------------------------
