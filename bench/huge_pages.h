@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Memory for the references' stores, in the same huge-page blocks the
-// listing uses: a reference is to be the least its work can cost on this
-// machine, and on a virtual machine a fault on a fresh page can cost more
-// than filling it.
+// A standard allocator over platform's bulk blocks, for a reference's index;
+// the bench is its only user.
 
 #include "platform/core/bulk_memory.h"
 
@@ -12,11 +10,6 @@
 
 namespace bench {
 
-inline constexpr std::size_t kHugePageBytes = platform::kHugePageBytes;
-
-using HugeBlock = platform::BulkBlock;
-
-/// A standard allocator over the bulk blocks, for a reference's big index.
 template <class T> struct HugePageAllocator {
     using value_type = T;
     HugePageAllocator() = default;

@@ -35,6 +35,7 @@
 #include "collection.h"
 #include "huge_pages.h"
 #include "pair_table.h"
+#include "platform/core/bulk_memory.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/listing.h"
 #include "platform/core/process.h"
@@ -235,22 +236,22 @@ public:
 
     void AddMemory(const std::string& what, const std::string& refName, std::size_t n,
                    const std::vector<double>& peakKiB, const std::vector<double>& baseKiB,
-                   double goalPerFile) {
+                   Goal goal) {
         if (peakKiB.size() != baseKiB.size())
             Wrong("memory runs of program and reference differ in number");
         std::vector<double> perFile;
         for (std::size_t i = 0; i < peakKiB.size(); ++i)
             perFile.push_back((peakKiB[i] - baseKiB[i]) * 1024 / static_cast<double>(n));
         const double bytes = Median(perFile);
-        char program[64], reference[64], ratio[64], goal[64] = "";
+        char program[64], reference[64], ratio[64], limit[64] = "";
         std::snprintf(program, sizeof program, "%.1f MiB", Median(peakKiB) / 1024);
         std::snprintf(reference, sizeof reference, "%s %.1f MiB", refName.c_str(),
                       Median(baseKiB) / 1024);
         std::snprintf(ratio, sizeof ratio, "%.0f B/file", bytes);
-        if (goalPerFile > 0)
-            std::snprintf(goal, sizeof goal, "%.0f B/file", goalPerFile);
-        Add(Judged({what, what, Grouped(n), program, reference, ratio, "", false},
-                   Goal::Now(goalPerFile), goal, bytes));
+        if (goal.limit > 0)
+            std::snprintf(limit, sizeof limit, "%.0f B/file", goal.limit);
+        Add(Judged({what, what, Grouped(n), program, reference, ratio, "", false}, goal, limit,
+                   bytes));
     }
 
     /// A figure without a reference of its own.
@@ -509,17 +510,27 @@ struct DriverRun {
     std::vector<long> results;
 };
 
-DriverRun Driver(const Bench& b, const std::vector<std::string>& args, std::size_t results) {
+Child DriverChild(const Bench& b, const std::vector<std::string>& args) {
     Child child{args, b.o.work};
     child.env["QT_QPA_PLATFORM"] = "offscreen";
-    const std::vector<double> figures = Numbers(b.Run(child).out);
+    return child;
+}
+
+// A driver's line: its two times and its page faults, then `results` figures
+// of what it did.
+DriverRun ParseDriver(const std::string& who, const std::string& out, std::size_t results) {
+    const std::vector<double> figures = Numbers(out);
     if (figures.size() != 3 + results)
-        Wrong(args.front() + " printed " + std::to_string(figures.size()) + " figures, not " +
+        Wrong(who + " printed " + std::to_string(figures.size()) + " figures, not " +
               std::to_string(3 + results));
     DriverRun run{figures[0], figures[1], static_cast<long>(figures[2]), {}};
     for (std::size_t i = 3; i < figures.size(); ++i)
         run.results.push_back(static_cast<long>(figures[i]));
     return run;
+}
+
+DriverRun Driver(const Bench& b, const std::vector<std::string>& args, std::size_t results) {
+    return ParseDriver(args.front(), b.Run(DriverChild(b, args)).out, results);
 }
 
 void Expect(const std::string& who, const std::string& what, long got, long expected) {
@@ -574,29 +585,43 @@ double Instructions(const Bench& b, Child child, const std::string& function,
 }
 
 // A driver's operation under callgrind, its figures checked as Driver's are.
-double DriverInstructions(const Bench& b, const std::vector<std::string>& args,
-                          std::size_t results, std::vector<long>& left) {
-    Child child{args, b.o.work};
-    child.env["QT_QPA_PLATFORM"] = "offscreen";
+double DriverInstructions(const Bench& b, const std::vector<std::string>& args, std::size_t results,
+                          std::vector<long>& left) {
     std::string out;
-    const double count = Instructions(b, child, "*bench::Timed*", &out);
-    const std::vector<double> figures = Numbers(out);
-    if (figures.size() != 3 + results)
-        Wrong(args.front() + " under callgrind printed " + std::to_string(figures.size()) +
-              " figures, not " + std::to_string(3 + results));
-    left.clear();
-    for (std::size_t i = 3; i < figures.size(); ++i)
-        left.push_back(static_cast<long>(figures[i]));
+    const double count = Instructions(b, DriverChild(b, args), "*bench::Timed*", &out);
+    left = ParseDriver(args.front() + " under callgrind", out, results).results;
     return count;
 }
 
+// What a reference child printed (ReferenceChild): its seconds, and the
+// texts it produced, by which its work is checked.
+struct ReferenceRun {
+    double seconds = 0;
+    long count = 0;
+};
+
+ReferenceRun ParseReference(const std::string& who, const std::string& out) {
+    const std::vector<double> figures = Numbers(out);
+    if (figures.size() != 2)
+        Wrong(who + " printed no count");
+    return {figures[0], static_cast<long>(figures[1])};
+}
+
 // A reference run in a child of its own (`tidy_bench --MODE FOLDER`), under
-// callgrind, counting `function`.
+// callgrind, counting `function`; the child must have produced `expected`
+// of `what`, as a timed run must.
 double ReferenceInstructions(const Bench& b, const std::vector<std::string>& mode,
-                             const std::string& function) {
+                             const std::string& function, const std::string& what, long expected) {
     Child child{{b.Bin("tidy_bench")}, b.o.work};
     child.argv.insert(child.argv.end(), mode.begin(), mode.end());
-    return Instructions(b, child, function);
+    std::string out;
+    const double count = Instructions(b, child, function, &out);
+    std::string who = "tidy_bench";
+    for (std::size_t i = 0; i + 1 < mode.size(); ++i)
+        who += " " + mode[i];
+    who += " under callgrind";
+    Expect(who, what, ParseReference(who, out).count, expected);
+    return count;
 }
 
 // ---------------------------------------------------------------------------
@@ -648,7 +673,7 @@ std::uint64_t SortKey(std::string_view name) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         Wrong("cannot open " + folder);
-    std::vector<bench::HugeBlock> blocks;
+    std::vector<platform::BulkBlock> blocks;
     char* free = nullptr;
     std::size_t left = 0;
     std::vector<Keyed, bench::HugePageAllocator<Keyed>> names;
@@ -662,8 +687,8 @@ std::uint64_t SortKey(std::string_view name) {
             continue;
         const std::size_t size = std::strlen(entry->d_name);
         if (size > left) {
-            free = blocks.emplace_back(bench::kHugePageBytes).data();
-            left = bench::kHugePageBytes;
+            free = blocks.emplace_back(platform::kHugePageBytes).data();
+            left = platform::kHugePageBytes;
         }
         std::memcpy(free, entry->d_name, size);
         const std::string_view name(free, size);
@@ -723,7 +748,7 @@ double PerlRename(const Bench& b, const std::string& folder, const std::string& 
     std::size_t bytes = 0;
     for (const std::string_view name : names)
         bytes += name.size();
-    const bench::HugeBlock store(std::max<std::size_t>(bytes, 1));
+    const platform::BulkBlock store(std::max<std::size_t>(bytes, 1));
     Index lines;
     lines.reserve(names.size());
     char* free = store.data();
@@ -780,6 +805,15 @@ std::vector<std::string> ListedFiles(const std::string& folder) {
     return {names.begin(), names.end()};
 }
 
+// The listing in process, the yardstick of the interactive steps: what
+// follows a listing may cost at most half of it.
+double Listing(const std::string& folder, std::size_t n) {
+    std::size_t found = 0;
+    const double seconds = ReaddirSorted(folder, found);
+    Expect("readdir", "names", static_cast<long>(found), static_cast<long>(n));
+    return seconds;
+}
+
 void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
     const long pairs = static_cast<long>(PairLefts(ListedNames(folder).Views()).size());
     DriverTimes program;
@@ -789,9 +823,7 @@ void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std:
         Expect("pairscope's enter", "rows", run.results[0], pairs);
         program.Add(run);
 
-        std::size_t found = 0;
-        readdirTimes.push_back(ReaddirSorted(folder, found));
-        Expect("readdir", "names", static_cast<long>(found), static_cast<long>(n));
+        readdirTimes.push_back(Listing(folder, n));
 
         const ChildResult ls = b.Run(Child{{"ls", "-1", folder}, b.o.work});
         Expect("ls -1", "lines", std::count(ls.out.begin(), ls.out.end(), '\n'),
@@ -811,10 +843,10 @@ void MeasureEnter(Bench& b, std::size_t n, const std::string& folder, const std:
         const double counted =
             DriverInstructions(b, {b.Bin("bench_pairscope"), "enter", folder, warm}, 1, left);
         Expect("pairscope's enter under callgrind", "rows", left.at(0), pairs);
-        b.table.NoteInstructions("pairscope: enter the folder", "readdir + sort in process", n,
-                                 counted,
-                                 ReferenceInstructions(b, {"--readdir-sort", folder},
-                                                       "*ReaddirSorted*"));
+        b.table.NoteInstructions(
+            "pairscope: enter the folder", "readdir + sort in process", n, counted,
+            ReferenceInstructions(b, {"--readdir-sort", folder}, "*ReaddirSorted*", "names",
+                                  static_cast<long>(n)));
     }
 }
 
@@ -898,8 +930,8 @@ void MeasureExecute(Bench& b, std::size_t n, const std::string& warm) {
         CheckRenamed("digitpeel under callgrind", folder, expected);
         bench::RemoveCollection(folder);
         MakeFreshCollection(folder, n);
-        const double reference =
-            ReferenceInstructions(b, {"--rename-loop", folder}, "*RenameLoop*");
+        const double reference = ReferenceInstructions(b, {"--rename-loop", folder}, "*RenameLoop*",
+                                                       "names", static_cast<long>(n));
         CheckRenamed("the renameat2 loop under callgrind", folder, expected);
         bench::RemoveCollection(folder);
         b.table.NoteInstructions("digitpeel: Ausführung", "renameat2 loop", n, counted, reference);
@@ -907,41 +939,30 @@ void MeasureExecute(Bench& b, std::size_t n, const std::string& warm) {
     b.table.AddAlone("perl `rename`: start, no names", files, perlStart);
 }
 
-// The rule loops run once each in a fresh process of their own, as each
-// program run does: run again and again in one process, a loop would find
-// the memory, and the pages behind it, that its previous run had just given
-// up, and measure warmer than any program can be.
-//   tidy_bench --rule-loop preview|cut FOLDER
-// lists FOLDER (before the clock), runs the loop once and prints its seconds
-// and how many texts it changed.
-int RuleLoopChild(const std::string& what, const std::string& folder) {
-    const platform::NameList names = ListedNames(folder);
-    std::size_t changed = 0;
-    double seconds = 0;
-    if (what == "preview")
-        seconds = StripRuleLoop(names.Views(), changed);
-    else if (what == "cut")
-        seconds = CutRuleLoop(PairLefts(names.Views()), changed);
-    else
-        return 2;
-    std::printf("%.9f %zu\n", seconds, changed);
-    return 0;
-}
-
-//   tidy_bench --readdir-sort FOLDER   the listing reference, printing its
-//                                      seconds and the names found
-//   tidy_bench --rename-loop FOLDER    the renameat2 loop over FOLDER's
-//                                      names, listed before the clock
-// run a reference alone, for callgrind to count.
-int ReferenceChild(const std::string& what, const std::string& folder) {
+// A reference run alone in a fresh process, printing its seconds and how
+// many texts it produced:
+//   tidy_bench --rule-loop preview|cut FOLDER   a rule loop over FOLDER's
+//                                               names; the texts it changed
+//   tidy_bench --readdir-sort FOLDER            the listing; the names found
+//   tidy_bench --rename-loop FOLDER             the renameat2 loop; the names
+// The names a loop works on are listed before its clock. A rule loop runs so
+// even when timed: run again and again in one process, it would find the
+// memory, and the pages behind it, that its previous run had just given up,
+// and measure warmer than any program can be.
+int ReferenceChild(const std::vector<std::string>& args) {
     double seconds = 0;
     std::size_t count = 0;
-    if (what == "--readdir-sort") {
-        seconds = ReaddirSorted(folder, count);
-    } else if (what == "--rename-loop") {
-        const std::vector<std::string> names = ListedFiles(folder);
+    if (args.size() == 3 && args[0] == "--rule-loop" && args[1] == "preview") {
+        const platform::NameList names = ListedNames(args[2]);
+        seconds = StripRuleLoop(names.Views(), count);
+    } else if (args.size() == 3 && args[0] == "--rule-loop" && args[1] == "cut") {
+        seconds = CutRuleLoop(PairLefts(ListedNames(args[2]).Views()), count);
+    } else if (args.size() == 2 && args[0] == "--readdir-sort") {
+        seconds = ReaddirSorted(args[1], count);
+    } else if (args.size() == 2 && args[0] == "--rename-loop") {
+        const std::vector<std::string> names = ListedFiles(args[1]);
         count = names.size();
-        seconds = RenameLoop(folder, names);
+        seconds = RenameLoop(args[1], names);
     } else {
         return 2;
     }
@@ -951,21 +972,11 @@ int ReferenceChild(const std::string& what, const std::string& folder) {
 
 double RuleLoop(const Bench& b, const std::string& what, const std::string& folder,
                 std::size_t& changed) {
-    const std::vector<double> figures =
-        Numbers(b.Run(Child{{b.Bin("tidy_bench"), "--rule-loop", what, folder}, b.o.work}).out);
-    if (figures.size() != 2)
-        Wrong("the " + what + " rule loop printed no count");
-    changed = static_cast<std::size_t>(figures[1]);
-    return figures[0];
-}
-
-// The listing in process, the yardstick of the interactive steps: what
-// follows a listing may cost at most half of it.
-double Listing(const std::string& folder, std::size_t n) {
-    std::size_t found = 0;
-    const double seconds = ReaddirSorted(folder, found);
-    Expect("readdir", "names", static_cast<long>(found), static_cast<long>(n));
-    return seconds;
+    const ReferenceRun run = ParseReference(
+        "the " + what + " rule loop",
+        b.Run(Child{{b.Bin("tidy_bench"), "--rule-loop", what, folder}, b.o.work}).out);
+    changed = static_cast<std::size_t>(run.count);
+    return run.seconds;
 }
 
 void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const std::string& warm) {
@@ -978,11 +989,11 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
     const bool withPlain = n <= kLargeFolder;
     std::vector<double> after;
     std::vector<double> plainPage;
+    std::size_t changed = 0; // by the timed rule loops, which the counted one must match
     for (int rep = 0; rep < b.o.RepsFor(n); ++rep) {
         const DriverRun run = Driver(b, {b.Bin("bench_digitpeel"), "preview", folder, warm}, 1);
         Expect("digitpeel's Vorschau", "memo lines", run.results[0], static_cast<long>(n));
         program.Add(run);
-        std::size_t changed = 0;
         reference.push_back(RuleLoop(b, "preview", folder, changed));
         if (changed == 0)
             Wrong("the rule loop changed no name");
@@ -1013,9 +1024,10 @@ void MeasurePreview(Bench& b, std::size_t n, const std::string& folder, const st
             DriverInstructions(b, {b.Bin("bench_digitpeel"), "preview", folder, warm}, 1, left);
         Expect("digitpeel's Vorschau under callgrind", "memo lines", left.at(0),
                static_cast<long>(n));
-        b.table.NoteInstructions(
-            "digitpeel: Vorschau", "rule loop", n, counted,
-            ReferenceInstructions(b, {"--rule-loop", "preview", folder}, "*StripRuleLoop*"));
+        b.table.NoteInstructions("digitpeel: Vorschau", "rule loop", n, counted,
+                                 ReferenceInstructions(b, {"--rule-loop", "preview", folder},
+                                                       "*StripRuleLoop*", "changed texts",
+                                                       static_cast<long>(changed)));
     }
 }
 
@@ -1174,7 +1186,7 @@ void MeasureMemory(Bench& b, std::size_t n, const std::string& folder, const std
             fullPeaks.push_back(PairscopePeak(b, pairscope, folder, empty, n));
         }
         b.table.AddMemory("pairscope: peak memory, folder shown", "empty folder", n, fullPeaks,
-                          emptyPeaks, n >= kLargeFolder ? 300 : 0);
+                          emptyPeaks, GoalAtLarge(n, 300));
     }
 
     // digitpeel shows the folder it starts in; clicking "Ausführung" then
@@ -1196,9 +1208,9 @@ void MeasureMemory(Bench& b, std::size_t n, const std::string& folder, const std
         executedPeaks.push_back(figures[2]);
     }
     b.table.AddMemory("digitpeel: peak memory, folder shown", "empty folder", n, idlePeaks,
-                      emptyPeaks, n >= kLargeFolder ? 300 : 0);
+                      emptyPeaks, GoalAtLarge(n, 300));
     b.table.AddMemory("digitpeel: peak memory that Ausführung adds", "idle window", n,
-                      executedPeaks, idlePeaks, n >= kLargeFolder ? 150 : 0);
+                      executedPeaks, idlePeaks, GoalAtLarge(n, 150));
 }
 
 // ---------------------------------------------------------------------------
@@ -1286,11 +1298,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--rule-loop") == 0)
-        return RuleLoopChild(argv[2], argv[3]);
-    if (argc == 3 && (std::strcmp(argv[1], "--readdir-sort") == 0 ||
-                      std::strcmp(argv[1], "--rename-loop") == 0))
-        return ReferenceChild(argv[1], argv[2]);
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--rule-loop" || first == "--readdir-sort" || first == "--rename-loop")
+        return ReferenceChild(std::vector<std::string>(argv + 1, argv + argc));
     Bench b;
     if (!ParseOptions(argc, argv, b.o)) {
         std::fprintf(stderr, "usage: tidy_bench [--sizes N,N,...] [--reps N] [--reps-large N] "
