@@ -127,8 +127,7 @@ void TForm1::vorschauClick() {
             gitter->SetColWidth(1, kRightColWidth);
             int r = 0;
             layout = BuildPairTable(Filelist->Items(), [&](PairRow&& row) {
-                gitter->SetCell(0, r, row.Left);
-                gitter->SetCell(1, r, row.Right);
+                gitter->SetRow(r, row.Left, row.Right);
                 ++r;
                 gitter->SetRowCount(r);
             });
