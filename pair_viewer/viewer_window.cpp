@@ -194,8 +194,11 @@ void TForm1::SpeedButton1Click() {
         // The view hears of the changed cells once, not at every row.
         const platform::StringGrid::Batch batch(*gitter);
         const int rows = gitter->RowCount();
+        // One buffer for every row: most rows keep their text, and a fresh
+        // string each would be a heap block each.
+        std::string left;
         for (int r = 0; r < rows; ++r) {
-            std::string left(gitter->Cell(0, r));
+            left.assign(gitter->Cell(0, r));
             if (RemoveCutText(left, text))
                 gitter->SetCell(0, r, left);
         }
