@@ -73,21 +73,20 @@ void TellLineCount(QWidget* window, int lines) {
 using digitpeel::kConversionError;
 using digitpeel::StrippedPart;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), form_(std::make_unique<Ui::TForm1>()) {
-    form_->setupUi(this);
-    Dirlist = form_->Dirlist;
-    Filelist = form_->Filelist;
-    Drive = form_->Drive;
-    Button1 = form_->Button1;
-    Memo = form_->Memo;
-    Button2 = form_->Button2;
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    Ui::TForm1 form;
+    form.setupUi(this);
+    Dirlist = form.Dirlist;
+    Filelist = form.Filelist;
+    Drive = form.Drive;
+    Button1 = form.Button1;
+    Memo = form.Memo;
+    Button2 = form.Button2;
     platform::LinkFolderBrowser(Drive, Dirlist, Filelist);
 
     platform::SetOuterSize(this, kWidth, kHeight);
     platform::PrepareForm(this, kLeft, kTop);
 }
-
-TForm1::~TForm1() = default;
 
 void TForm1::Button1Click() {
     platform::Dispatch([&] {

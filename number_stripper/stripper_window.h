@@ -8,11 +8,6 @@
 
 #include <QPushButton>
 #include <QWidget>
-#include <memory>
-
-namespace Ui {
-class TForm1;
-}
 
 /// The window Form1 (stripper_window.ui). It keeps no state of its own: the
 /// folder is the browser's, the names are the file list's, and the results
@@ -25,7 +20,6 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
 
     // The controls of the form under its names; they belong to the window.
     platform::DirectoryListBox* Dirlist = nullptr;
@@ -67,7 +61,4 @@ public slots:
     /// stops there with the in/out error ("Datei nicht gefunden"), the lines
     /// of the files taken so far staying in the memo.
     void Button2Click();
-
-private:
-    std::unique_ptr<Ui::TForm1> form_;
 };

@@ -71,21 +71,22 @@ using pairscope::PairLayout;
 using pairscope::PairRow;
 using pairscope::RemoveCutText;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), form_(std::make_unique<Ui::TForm1>()) {
-    form_->setupUi(this);
-    Dirlist = form_->Dirlist;
-    Filelist = form_->Filelist;
-    Drive = form_->Drive;
-    verz = form_->verz;
-    Verzeichnis = form_->Verzeichnis;
-    BitBtn1 = form_->BitBtn1;
-    BitBtn2 = form_->BitBtn2;
-    Panel1 = form_->Panel1;
-    gitter = form_->gitter;
-    Edit1 = form_->Edit1;
-    BitBtn3 = form_->BitBtn3;
-    cut = form_->cut;
-    SpeedButton1 = form_->SpeedButton1;
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    Ui::TForm1 form;
+    form.setupUi(this);
+    Dirlist = form.Dirlist;
+    Filelist = form.Filelist;
+    Drive = form.Drive;
+    verz = form.verz;
+    Verzeichnis = form.Verzeichnis;
+    BitBtn1 = form.BitBtn1;
+    BitBtn2 = form.BitBtn2;
+    Panel1 = form.Panel1;
+    gitter = form.gitter;
+    Edit1 = form.Edit1;
+    BitBtn3 = form.BitBtn3;
+    cut = form.cut;
+    SpeedButton1 = form.SpeedButton1;
     BitBtn1->setIcon(Picture(folder_search_xpm, folder_search_2x_xpm));
     const QIcon clipboard = Picture(clipboard_xpm, clipboard_2x_xpm);
     BitBtn2->setIcon(clipboard);
@@ -100,8 +101,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), form_(std::make_unique<Ui::TF
     Dirlist->setFocus();
     platform::PrepareForm(this, kFormLeft, kFormTop);
 }
-
-TForm1::~TForm1() = default;
 
 std::string TForm1::IniPath() {
     return SettingsFile().path;
@@ -128,8 +127,7 @@ void TForm1::vorschauClick() {
             gitter->SetColWidth(1, kRightColWidth);
             int r = 0;
             layout = BuildPairTable(Filelist->Items(), [&](PairRow&& row) {
-                gitter->SetCell(0, r, row.Left);
-                gitter->SetCell(1, r, row.Right);
+                gitter->SetRow(r, row.Left, row.Right);
                 ++r;
                 gitter->SetRowCount(r);
             });
@@ -196,8 +194,11 @@ void TForm1::SpeedButton1Click() {
         // The view hears of the changed cells once, not at every row.
         const platform::StringGrid::Batch batch(*gitter);
         const int rows = gitter->RowCount();
+        // One buffer for every row: most rows keep their text, and a fresh
+        // string each would be a heap block each.
+        std::string left;
         for (int r = 0; r < rows; ++r) {
-            std::string left(gitter->Cell(0, r));
+            left.assign(gitter->Cell(0, r));
             if (RemoveCutText(left, text))
                 gitter->SetCell(0, r, left);
         }

@@ -13,17 +13,12 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
-#include <memory>
 #include <string>
 
 class QCloseEvent;
 
 namespace platform {
 struct SettingsFile;
-}
-
-namespace Ui {
-class TForm1;
 }
 
 /// The window Form1 (viewer_window.ui).
@@ -34,7 +29,6 @@ public:
     /// start folder (FormCreate: an error there is shown and the window still
     /// opens) and puts the window at its designed place, focus on Dirlist.
     explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
 
     // The controls of the form under its names; they belong to the window.
     platform::DirectoryListBox* Dirlist = nullptr;
@@ -92,6 +86,4 @@ protected:
 
 private:
     static platform::SettingsFile SettingsFile();
-
-    std::unique_ptr<Ui::TForm1> form_;
 };

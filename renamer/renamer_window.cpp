@@ -19,13 +19,14 @@
 
 using prefixdrop::TargetPath;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), form_(std::make_unique<Ui::TForm1>()) {
-    form_->setupUi(this);
-    von = form_->von;
-    nach = form_->nach;
-    Label1 = form_->Label1;
-    Label2 = form_->Label2;
-    Button1 = form_->Button1;
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    Ui::TForm1 form;
+    form.setupUi(this);
+    von = form.von;
+    nach = form.nach;
+    Label1 = form.Label1;
+    Label2 = form.Label2;
+    Button1 = form.Button1;
 
     // A close button, but nothing to minimise or maximise: the size is fixed
     // (the .ui sets minimum = maximum).
@@ -34,8 +35,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), form_(std::make_unique<Ui::TF
     von->setFocus();
     platform::PrepareForm(this, 285, 229);
 }
-
-TForm1::~TForm1() = default;
 
 void TForm1::setVisible(bool visible) {
     if (visible && !showHandled_) {

@@ -9,13 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
-#include <memory>
 
 class QCloseEvent;
-
-namespace Ui {
-class TForm1;
-}
 
 /// The window Form1 (renamer_window.ui).
 class TForm1 : public QWidget {
@@ -23,7 +18,6 @@ class TForm1 : public QWidget {
 public:
     /// Both boxes empty, focus in `von`, at its designed place; not shown.
     explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
 
     // The controls of the form under its names; they belong to the window.
     platform::EditBox* von = nullptr;
@@ -56,7 +50,6 @@ private:
     /// `nach` gets the target path of `von`'s text.
     void DeriveTargetName();
 
-    std::unique_ptr<Ui::TForm1> form_;
     bool showHandled_ = false;
     bool closed_ = false;
 };

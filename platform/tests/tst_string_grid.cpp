@@ -936,6 +936,65 @@ private slots:
         QCOMPARE(changed.count(), 2);
     }
 
+    // A row written at once holds and tells the view what its two cells
+    // written one after the other would, batched or not.
+    void rowAtOnceLooksLikeTwoCells_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<std::string>("left");
+        QTest::addColumn<std::string>("right");
+        QTest::newRow("both change") << 1 << std::string("x") << std::string("y");
+        QTest::newRow("only the left changes") << 1 << std::string("x") << std::string("b1");
+        QTest::newRow("only the right changes") << 1 << std::string("a1") << std::string("y");
+        QTest::newRow("nothing changes") << 1 << std::string("a1") << std::string("b1");
+        QTest::newRow("both emptied") << 2 << std::string() << std::string();
+        QTest::newRow("longer and shorter") << 0 << std::string(100, 'l') << std::string("r");
+        QTest::newRow("past the row count") << 7 << std::string("x") << std::string();
+        QTest::newRow("empty past the row count") << 7 << std::string() << std::string();
+    }
+
+    void rowAtOnceLooksLikeTwoCells() {
+        QFETCH(int, row);
+        QFETCH(std::string, left);
+        QFETCH(std::string, right);
+
+        for (const bool batched : {false, true}) {
+            StringGrid cells, whole;
+            for (StringGrid* g : {&cells, &whole})
+                Fill(*g, 3, {0, 0});
+            // The cells a grid's model told its view of.
+            const auto told = [](const QSignalSpy& spy) {
+                QRect all;
+                for (const QList<QVariant>& signal : spy) {
+                    const auto first = signal[0].value<QModelIndex>();
+                    const auto last = signal[1].value<QModelIndex>();
+                    all |= QRect(QPoint(first.column(), first.row()),
+                                 QPoint(last.column(), last.row()));
+                }
+                return all;
+            };
+            QSignalSpy cellsChanged(cells.model(), &QAbstractItemModel::dataChanged);
+            QSignalSpy wholeChanged(whole.model(), &QAbstractItemModel::dataChanged);
+            const auto run = [&](StringGrid& g, const Steps& steps) {
+                if (batched) {
+                    const StringGrid::Batch batch(g);
+                    steps(g);
+                } else {
+                    steps(g);
+                }
+            };
+            run(cells, [&](StringGrid& g) {
+                g.SetCell(0, row, left);
+                g.SetCell(1, row, right);
+            });
+            run(whole, [&](StringGrid& g) { g.SetRow(row, left, right); });
+            whole.SetRowCount(8);
+            cells.SetRowCount(8);
+            QCOMPARE(State(whole), State(cells));
+            QCOMPARE(told(wholeChanged), told(cellsChanged));
+            QVERIFY(wholeChanged.count() <= 1);
+        }
+    }
+
     // An error that leaves the batch early still brings the view up to date.
     void batchEndsOnError() {
         StringGrid grid;

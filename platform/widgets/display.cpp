@@ -40,17 +40,17 @@ std::size_t ValidSequenceLength(std::string_view s, std::size_t at) {
     return len;
 }
 
-namespace {
-
-// Characters a one-line view must not show as they are: the ones Qt's text
-// layout breaks a line at, and the control characters, which fonts draw as an
-// empty box or not at all (a tab is seen as a gap and stays).
-bool NeedsEscape(char16_t c) {
+// The ones Qt's text layout breaks a line at, and the control characters,
+// which fonts draw as an empty box or not at all (a tab is seen as a gap and
+// stays).
+bool EscapedInLine(char32_t c) {
     if (c < 0x20)
-        return c != u'\t';
+        return c != U'\t';
     return c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0xFDD0 ||
            c == 0xFDD1;
 }
+
+namespace {
 
 void AppendHex(QString& out, unsigned value, int digits) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -94,13 +94,13 @@ QString ToDisplay(std::string_view bytes) {
 QString ToDisplayLine(std::string_view bytes) {
     QString shown = ToDisplay(bytes);
     if (std::none_of(shown.cbegin(), shown.cend(),
-                     [](QChar c) { return NeedsEscape(c.unicode()); }))
+                     [](QChar c) { return EscapedInLine(c.unicode()); }))
         return shown;
     QString out;
     out.reserve(shown.size() + 8);
     for (QChar c : shown) {
         const char16_t u = c.unicode();
-        if (!NeedsEscape(u)) {
+        if (!EscapedInLine(u)) {
             out += c;
         } else if (u < 0x80) {
             out += QLatin1String("\\x");

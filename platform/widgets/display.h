@@ -27,4 +27,7 @@ QString ToDisplay(std::string_view bytes);
 /// screen.
 QString ToDisplayLine(std::string_view bytes);
 
+/// Whether ToDisplayLine shows the character `c` as its escape.
+bool EscapedInLine(char32_t c);
+
 } // namespace platform

@@ -122,11 +122,7 @@ public:
     // One run for the whole text, as a text box gives it.
     QString attributes(int offset, int* start, int* end) const override {
         const int count = characterCount();
-        if (offset == -2)
-            offset = cursorPosition();
-        if (offset == -1 || offset == count)
-            offset = count - 1;
-        if (offset < 0 || offset > count) {
+        if (AttributeOffset(offset, count, [this] { return cursorPosition(); }) < 0) {
             *start = *end = -1;
             return {};
         }

@@ -452,11 +452,6 @@ std::span<const std::string_view> FileListBox::Items() const {
     return model_->Names().Views();
 }
 
-std::size_t FileListBox::ItemBytes() const {
-    EnsureRead();
-    return model_->Names().Bytes();
-}
-
 int FileListBox::ReadError() const {
     EnsureRead();
     return error_;

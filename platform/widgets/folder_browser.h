@@ -167,8 +167,6 @@ public:
     std::string_view Item(int index) const;
     /// Every entry's exact bytes, in the list's order.
     std::span<const std::string_view> Items() const;
-    /// The bytes of all entries together.
-    std::size_t ItemBytes() const;
 
     /// 0 when the last read got the whole folder; otherwise the errno of its
     /// failure, and the entries are only those read before it.

@@ -93,26 +93,35 @@ public:
     }
 
     void SetCell(int col, int row, std::string_view text) {
+        if (col == 0)
+            SetRow(row, text, Cell(1, row));
+        else
+            SetRow(row, Cell(0, row), text);
+    }
+
+    void SetRow(int row, std::string_view left, std::string_view right) {
         const auto r = static_cast<std::size_t>(row);
         if (r >= cells_.size()) {
-            if (text.empty())
+            if (left.empty() && right.empty())
                 return;
             // A deque grows without moving the rows already stored, so
-            // `text` may be one of their cells.
+            // `left` and `right` may be their cells.
             cells_.resize(r + 1);
         }
         Row& stored = cells_[r];
-        if (stored.Text(col) == text)
+        // Only the cells whose text changes are told to the view.
+        const int first = stored.Text(0) != left ? 0 : 1;
+        const int last = stored.Text(1) != right ? 1 : 0;
+        if (first > last)
             return;
-        stored.Write(col, text);
+        stored.Write(left, right);
         if (row >= shown_)
             return; // the view reads it when it hears of the row
         if (batches_ > 0) {
-            unannounced_ |= QRect(col, row, 1, 1);
+            unannounced_ |= QRect(first, row, last - first + 1, 1);
             return;
         }
-        const QModelIndex changed = index(row, col);
-        emit dataChanged(changed, changed, {Qt::DisplayRole});
+        emit dataChanged(index(row, first), index(row, last), {Qt::DisplayRole});
     }
 
     void BeginBatch() { ++batches_; }
@@ -150,11 +159,9 @@ private:
             const std::string_view all(bytes.get(), size);
             return col == 0 ? all.substr(0, split) : all.substr(split);
         }
-        // `text` may be the row's other cell, which stays whole until the
-        // new block holds both.
-        void Write(int col, std::string_view text) {
-            const std::string_view left = col == 0 ? text : Text(0);
-            const std::string_view right = col == 0 ? Text(1) : text;
+        // `left` and `right` may be this row's own cells, which stay whole
+        // until the new block holds both.
+        void Write(std::string_view left, std::string_view right) {
             auto both = std::make_unique_for_overwrite<char[]>(left.size() + right.size());
             std::copy(right.begin(), right.end(), std::copy(left.begin(), left.end(), both.get()));
             bytes = std::move(both);
@@ -249,6 +256,12 @@ void StringGrid::SetCell(int col, int row, std::string_view text) {
     if (col < 0 || col >= kColumns || row < 0)
         BadIndex();
     model_->SetCell(col, row, text);
+}
+
+void StringGrid::SetRow(int row, std::string_view left, std::string_view right) {
+    if (row < 0)
+        BadIndex();
+    model_->SetRow(row, left, right);
 }
 
 void StringGrid::SetCurrentCell(int col, int row) {

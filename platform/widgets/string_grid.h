@@ -63,6 +63,11 @@ public:
     /// `text` may be another cell's. Throws platform::Error for a column
     /// outside 0..1 or a negative row.
     void SetCell(int col, int row, std::string_view text);
+    /// Both cells of a row, as SetCell(0, row, left) and then SetCell(1, row,
+    /// right) but with the row's block built once. `left` and `right` may be
+    /// any cells' texts, taken as they were before the call. Throws
+    /// platform::Error for a negative row.
+    void SetRow(int row, std::string_view left, std::string_view right);
 
     int CurrentCol() const { return cursor_.curCol; }
     int CurrentRow() const { return cursor_.curRow; }

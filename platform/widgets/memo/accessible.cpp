@@ -285,13 +285,8 @@ void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& 
 // box gives them: a screen reader builds the line it speaks from the runs
 // it is handed, so every run holds the character at the offset asked for.
 QString MemoAccessible::attributes(int offset, int* start, int* end) const {
-    const int count = characterCount();
-    if (offset == -2) // the caret, in the accessibility bridge's terms
-        offset = cursorPosition();
-    // Behind the last character is no character: the run of the last.
-    if (offset == -1 || offset == count)
-        offset = count - 1;
-    if (offset < 0 || offset > count) {
+    offset = AttributeOffset(offset, characterCount(), [this] { return cursorPosition(); });
+    if (offset < 0) {
         *start = *end = -1;
         return {};
     }

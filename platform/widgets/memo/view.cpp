@@ -152,7 +152,7 @@ std::int64_t Memo::GuessWidth(std::string_view line) {
         for (std::size_t k = 1; k < length; ++k)
             c = (c << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
         i += length;
-        if (c < 0xA0 || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1) {
+        if (EscapedInLine(c)) {
             width += escapeAdvance_ * 3 / 2; // \uNNNN
             continue;
         }
