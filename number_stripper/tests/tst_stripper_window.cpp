@@ -663,22 +663,18 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
     QFETCH(bool, exchange);
     QFETCH(bool, alike);
     ScratchFolder dir;
-    std::unique_ptr<testsupport::FuseMount> fuse;
-    std::unique_ptr<testsupport::SshfsMount> ssh;
-    std::string mounted;
+    std::unique_ptr<testsupport::RealMount> mount;
     if (sshfs) {
-        ssh = std::make_unique<testsupport::SshfsMount>();
-        if (!ssh->mounted())
-            QSKIP(ssh->reason().c_str());
+        auto ssh = std::make_unique<testsupport::SshfsMount>();
         g_backing = ssh->served();
-        mounted = ssh->path();
+        mount = std::move(ssh);
     } else {
-        fuse = std::make_unique<testsupport::FuseMount>(dir.path(), options.toStdString());
-        if (!fuse->mounted())
-            QSKIP(fuse->reason().c_str());
+        mount = std::make_unique<testsupport::FuseMount>(dir.path(), options.toStdString());
         g_backing = dir.path();
-        mounted = fuse->path();
     }
+    if (!mount->mounted())
+        QSKIP(mount->reason().c_str());
+    const std::string mounted = mount->path();
     for (const char* folder : {"/Album", "/Other"})
         QCOMPARE(::mkdir((g_backing + folder).c_str(), 0755), 0);
     const timespec saved[2] = {{1700000000, 123456789}, {1700000000, 123456789}};

@@ -380,10 +380,8 @@ public:
             break;
         case Fuse:
             ::mkdir((scratch_ / "backing").c_str(), 0755);
-            mount_ = std::make_unique<testsupport::FuseMount>(scratch_ / "backing", options);
-            there_ = mount_->path();
-            if (!mount_->mounted())
-                skip_ = mount_->reason();
+            real_ = std::make_unique<testsupport::FuseMount>(scratch_ / "backing", options);
+            there_ = real_->path();
             break;
         case OffSshfs:
         case OntoSshfs: {
@@ -430,7 +428,6 @@ private:
     std::string served_;
     Faults faults_;
     std::unique_ptr<ForeignFolder> foreign_;
-    std::unique_ptr<testsupport::FuseMount> mount_;
     std::unique_ptr<testsupport::RealMount> real_;
 };
 

@@ -28,8 +28,9 @@ public:
 
 protected:
     RealMount();
-    /// Unmounts (lazily when busy) and ends the FUSE driver. Derived classes
-    /// call it first in their destructor; the scratch folder goes last.
+    /// Unmounts (lazily when busy) and ends the FUSE driver. A derived class
+    /// with servers of its own calls it first in its destructor, before it
+    /// stops them; the scratch folder goes last.
     void Unmount();
     /// Starts `argv` (which must stay in the foreground) and waits up to
     /// `seconds` for a FUSE mount to appear on path(); sets mounted() or
