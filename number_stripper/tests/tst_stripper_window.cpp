@@ -33,7 +33,6 @@
 #include <string>
 #include <vector>
 
-#include <errno.h> // program_invocation_short_name
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,10 +85,9 @@ QByteArrayList Disk(const std::string& folder) {
 
 // The hidden files a run of this program leaves in `folder`.
 QByteArrayList RunMarkers(const std::string& folder) {
-    const std::string prefix = std::string(".") + program_invocation_short_name + "-";
     QByteArrayList out;
     for (const std::string& name : testsupport::FolderNames(folder)) {
-        if (name.starts_with(prefix) && name.ends_with(".run"))
+        if (testsupport::OwnHiddenEnding(name) == ".run")
             out << QByteArray::fromStdString(name);
     }
     return out;
