@@ -30,11 +30,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include <errno.h> // program_invocation_short_name
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,10 +85,9 @@ QByteArrayList Disk(const std::string& folder) {
 
 // The hidden files a run of this program leaves in `folder`.
 QByteArrayList RunMarkers(const std::string& folder) {
-    const std::string prefix = std::string(".") + program_invocation_short_name + "-";
     QByteArrayList out;
     for (const std::string& name : testsupport::FolderNames(folder)) {
-        if (name.starts_with(prefix) && name.ends_with(".run"))
+        if (testsupport::OwnHiddenEnding(name) == ".run")
             out << QByteArray::fromStdString(name);
     }
     return out;
@@ -162,6 +159,7 @@ private slots:
     void runOnSshfsLeavesNothingOfItsOwn();
     void listCutShort_data();
     void listCutShort();
+    void fileWhoseLookFailedStopsTheRun();
     void deepFolder_data();
     void deepFolder();
     void folderIsReadWhenFirstAskedNotWhenMade();
@@ -663,22 +661,18 @@ void TestStripperWindow::folderReplacedOnTheServerDuringTheRun() {
     QFETCH(bool, exchange);
     QFETCH(bool, alike);
     ScratchFolder dir;
-    std::unique_ptr<testsupport::FuseMount> fuse;
-    std::unique_ptr<testsupport::SshfsMount> ssh;
-    std::string mounted;
+    std::unique_ptr<testsupport::RealMount> mount;
     if (sshfs) {
-        ssh = std::make_unique<testsupport::SshfsMount>();
-        if (!ssh->mounted())
-            QSKIP(ssh->reason().c_str());
+        auto ssh = std::make_unique<testsupport::SshfsMount>();
         g_backing = ssh->served();
-        mounted = ssh->path();
+        mount = std::move(ssh);
     } else {
-        fuse = std::make_unique<testsupport::FuseMount>(dir.path(), options.toStdString());
-        if (!fuse->mounted())
-            QSKIP(fuse->reason().c_str());
+        mount = std::make_unique<testsupport::FuseMount>(dir.path(), options.toStdString());
         g_backing = dir.path();
-        mounted = fuse->path();
     }
+    if (!mount->mounted())
+        QSKIP(mount->reason().c_str());
+    const std::string mounted = mount->path();
     for (const char* folder : {"/Album", "/Other"})
         QCOMPARE(::mkdir((g_backing + folder).c_str(), 0755), 0);
     const timespec saved[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
@@ -775,50 +769,50 @@ void TestStripperWindow::runOnSshfsLeavesNothingOfItsOwn() {
 
 void TestStripperWindow::listCutShort_data() {
     QTest::addColumn<int>("entriesRead");
-    QTest::addColumn<QString>("lookRefused"); // on the tests' FUSE file system
-    QTest::newRow("nothing read") << 0 << QString();
-    QTest::newRow("cut partway") << 2 << QString();
-    // Where the folder is found by its path, a file the listing could not
-    // look at cannot be told from another folder's file of the same name.
-    QTest::newRow("a file's look refused") << 4 << QStringLiteral("02 B.mp3");
+    QTest::newRow("nothing read") << 0;
+    QTest::newRow("cut partway") << 2;
 }
 
 // A list that a failed readdir cut short is not run: the files it missed
-// would be left as if the folder had no more. A file whose look the listing
-// missed stops the run, with that error, before it is renamed.
+// would be left as if the folder had no more.
 void TestStripperWindow::listCutShort() {
     QFETCH(int, entriesRead);
-    QFETCH(QString, lookRefused);
     ScratchFolder dir;
     Build(dir, {"01 A.mp3", "02 B.mp3", "03 C.mp3", "04 D.mp3"});
-    std::unique_ptr<testsupport::FuseMount> fuse;
-    const testsupport::KeepWorkingDirectory keep; // the mount cannot go while we are in it
-    if (lookRefused.isEmpty()) {
-        platform::ChangeDirectory(dir.path());
-    } else {
-        fuse = std::make_unique<testsupport::FuseMount>(dir.path(),
-                                                        "lookfail=" + lookRefused.toStdString());
-        if (!fuse->mounted())
-            QSKIP(fuse->reason().c_str());
-        platform::ChangeDirectory(fuse->path());
-    }
+    platform::ChangeDirectory(dir.path());
     TForm1 form;
-    const std::string folder = form.Dirlist->Directory();
-    std::optional<testsupport::CutListingsShort> cut;
-    if (lookRefused.isEmpty())
-        cut.emplace(entriesRead, ENOTCONN);
-    QCOMPARE(form.Filelist->Count(), entriesRead);
-    cut.reset();
+    {
+        const testsupport::CutListingsShort cut(entriesRead, ENOTCONN);
+        QCOMPARE(form.Filelist->Count(), entriesRead);
+    }
 
     const QList<testsupport::SeenBox> boxes =
         testsupport::RunClosingBoxes([&] { form.Button2->click(); });
     QCOMPARE(boxes.size(), 1);
-    if (lookRefused.isEmpty()) {
-        QCOMPARE(boxes[0].text, QStringLiteral("E/A-Fehler %1.").arg(ENOTCONN));
-        QCOMPARE(form.Memo->LineCount(), 0);
-        QCOMPARE(Disk(dir), QByteArrayList({"01 A.mp3", "02 B.mp3", "03 C.mp3", "04 D.mp3"}));
-        return;
-    }
+    QCOMPARE(boxes[0].text, QStringLiteral("E/A-Fehler %1.").arg(ENOTCONN));
+    QCOMPARE(form.Memo->LineCount(), 0);
+    QCOMPARE(Disk(dir), QByteArrayList({"01 A.mp3", "02 B.mp3", "03 C.mp3", "04 D.mp3"}));
+}
+
+// A file whose look the listing missed stops the run, with that error,
+// before it is renamed: where the folder is found by its path (as on the
+// tests' FUSE file system), such a file cannot be told from another folder's
+// file of the same name.
+void TestStripperWindow::fileWhoseLookFailedStopsTheRun() {
+    ScratchFolder dir;
+    Build(dir, {"01 A.mp3", "02 B.mp3", "03 C.mp3", "04 D.mp3"});
+    const testsupport::FuseMount fuse(dir.path(), "lookfail=02 B.mp3");
+    if (!fuse.mounted())
+        QSKIP(fuse.reason().c_str());
+    const testsupport::KeepWorkingDirectory keep; // the mount cannot go while we are in it
+    platform::ChangeDirectory(fuse.path());
+    TForm1 form;
+    const std::string folder = form.Dirlist->Directory();
+    QCOMPARE(form.Filelist->Count(), 4);
+
+    const QList<testsupport::SeenBox> boxes =
+        testsupport::RunClosingBoxes([&] { form.Button2->click(); });
+    QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].text, QStringLiteral("E/A-Fehler %1.").arg(EIO));
     QCOMPARE(Lines(*form.Memo), InFolder({"@/A.mp3"}, folder));
     QCOMPARE(Disk(dir), QByteArrayList({"02 B.mp3", "03 C.mp3", "04 D.mp3", "A.mp3 <- 01 A.mp3"}));

@@ -283,10 +283,10 @@ class Programs(unittest.TestCase):
         self.addCleanup(program.close)
         return program
 
-    def digitpeel_folder(self):
+    def digitpeel_folder(self, names=DIGITPEEL_FILES):
         folder = tempfile.mkdtemp(prefix="tidy-atspi-folder-")
         self.addCleanup(shutil.rmtree, folder, True)
-        for name in DIGITPEEL_FILES:
+        for name in names:
             with open(os.path.join(folder, name), "wb"):
                 pass
         return folder
@@ -351,11 +351,7 @@ class Programs(unittest.TestCase):
         for files, message in [(0, "Das Feld Neue Namen ist leer"),
                                (1, "1 Zeile im Feld Neue Namen"),
                                (3, "3 Zeilen im Feld Neue Namen")]:
-            folder = tempfile.mkdtemp(prefix="tidy-atspi-folder-")
-            self.addCleanup(shutil.rmtree, folder, True)
-            for name in DIGITPEEL_FILES[:files]:
-                open(os.path.join(folder, name), "wb").close()
-            program = self.start("digitpeel", cwd=folder)
+            program = self.start("digitpeel", cwd=self.digitpeel_folder(DIGITPEEL_FILES[:files]))
             window = program.window("Zahlen löschen!")
             # The same outcome twice is told twice.
             for button in ["Vorschau", "Vorschau", "Ausführung"]:

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -706,15 +707,24 @@ private slots:
         ::close(value[1]);
         // The rest is written only once the reader has the file open, and a
         // moment later: a reader that does not wait has read by then.
-        const std::string opened = "/proc/" + std::to_string(pid) + "/fd/";
+        const std::string child = "/proc/" + std::to_string(pid);
+        // Read-only, to tell the reader's descriptor from the writer's, which
+        // the child inherits and whose number its open may take over.
+        const auto readsTheFile = [&](int fd) {
+            char target[4096];
+            const std::string name = std::to_string(fd);
+            const ssize_t n = ::readlink((child + "/fd/" + name).c_str(), target, sizeof target);
+            if (n <= 0 || std::string(target, std::size_t(n)) != path)
+                return false;
+            const std::string info = testsupport::ReadFile(child + "/fdinfo/" + name);
+            const std::size_t flags = info.find("flags:");
+            return flags != std::string::npos &&
+                   (std::strtol(info.c_str() + flags + 6, nullptr, 8) & O_ACCMODE) == O_RDONLY;
+        };
         bool reading = false;
         for (int tries = 0; tries < 1000 && !reading; ++tries) {
-            for (int fd = 3; fd < 16 && !reading; ++fd) {
-                char target[4096];
-                const ssize_t n =
-                    ::readlink((opened + std::to_string(fd)).c_str(), target, sizeof target);
-                reading = n > 0 && std::string(target, std::size_t(n)) == path;
-            }
+            for (int fd = 3; fd < 256 && !reading; ++fd)
+                reading = readsTheFile(fd);
             if (!reading)
                 ::usleep(10000);
         }

@@ -222,7 +222,8 @@ class WithOrca(unittest.TestCase):
     def test_prefixdrop_speaks_its_error_box(self):
         root, _ = self.folder([])
         self.start("prefixdrop", "Umbennenen", cwd=root)
-        self.orca.wait_for(r"^von \(alter Pfad\)|^von", "the box von")
+        # Orca speaks the label "von" or the box's name "von (alter Pfad)".
+        self.orca.wait_for(r"^von", "the box von")
         type_text("fehlt - Datei.txt")
         key("Tab")
         type_text("Datei.txt")

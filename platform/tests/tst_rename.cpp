@@ -250,13 +250,11 @@ void WriteFile(const std::string& path, const std::string& content) {
 // hidden names (".<program>-<random>.<ending>") as ".*.<ending>", since
 // their random part cannot be foreseen.
 QByteArray Contents(const std::string& folder) {
-    const std::string own = std::string(".") + program_invocation_short_name + "-";
     std::vector<std::pair<std::string, std::string>> entries;
     for (const std::string& name : testsupport::FolderNames(folder)) {
-        std::string shown = name;
-        if (name.compare(0, own.size(), own) == 0 && name.size() > own.size() + 8)
-            shown = ".*" + name.substr(own.size() + 8);
-        entries.emplace_back(shown, testsupport::ReadFile(folder + "/" + name));
+        const std::optional<std::string> ending = testsupport::OwnHiddenEnding(name);
+        entries.emplace_back(ending ? ".*" + *ending : name,
+                             testsupport::ReadFile(folder + "/" + name));
     }
     std::sort(entries.begin(), entries.end());
     QByteArray out;
@@ -380,10 +378,8 @@ public:
             break;
         case Fuse:
             ::mkdir((scratch_ / "backing").c_str(), 0755);
-            mount_ = std::make_unique<testsupport::FuseMount>(scratch_ / "backing", options);
-            there_ = mount_->path();
-            if (!mount_->mounted())
-                skip_ = mount_->reason();
+            real_ = std::make_unique<testsupport::FuseMount>(scratch_ / "backing", options);
+            there_ = real_->path();
             break;
         case OffSshfs:
         case OntoSshfs: {
@@ -430,7 +426,6 @@ private:
     std::string served_;
     Faults faults_;
     std::unique_ptr<ForeignFolder> foreign_;
-    std::unique_ptr<testsupport::FuseMount> mount_;
     std::unique_ptr<testsupport::RealMount> real_;
 };
 

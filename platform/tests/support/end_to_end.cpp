@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "end_to_end.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -33,14 +31,7 @@ std::string EndToEndProblem(std::initializer_list<const char*> programs) {
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        if (done())
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(int(std::min<qint64>(50, deadline.remainingTime())));
-    }
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 QProcessEnvironment ChildEnvironment() {

@@ -31,10 +31,10 @@ std::string BuiltProgram(const std::string& name);
 std::string EndToEndProblem(std::initializer_list<const char*> programs = {});
 
 /// Waits until `done` holds, the test's events flowing meanwhile, for at most
-/// `timeoutMs`; whether it held. A failing wait ends at its timeout: QTRY_*
-/// waits twice as long again after a failure to tell whether a longer
-/// timeout would have been enough, which makes a broken program take three
-/// times its waits to fail.
+/// `timeoutMs` (QTest::qWaitFor); whether it held. It stands in for QTRY_*,
+/// which waits twice as long again after a failure to tell whether a longer
+/// timeout would have been enough, so that a broken program fails within its
+/// waits rather than three times them.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
 /// QTRY_VERIFY_WITH_TIMEOUT and QTRY_COMPARE_WITH_TIMEOUT that end at their

@@ -28,8 +28,9 @@ public:
 
 protected:
     RealMount();
-    /// Unmounts (lazily when busy) and ends the FUSE driver. Derived classes
-    /// call it first in their destructor; the scratch folder goes last.
+    /// Unmounts (lazily when busy) and ends the FUSE driver. A derived class
+    /// with servers of its own calls it first in its destructor, before it
+    /// stops them; the scratch folder goes last.
     void Unmount();
     /// Starts `argv` (which must stay in the foreground) and waits up to
     /// `seconds` for a FUSE mount to appear on path(); sets mounted() or
@@ -68,11 +69,11 @@ private:
     int port_ = 0;
 };
 
-/// Waits, up to 2 s, until `folder` (as the server or the backing store sees
+/// Waits, up to 10 s, until `folder` (as the server or the backing store sees
 /// it) holds no ".fuse_hidden" name: the name a FUSE library gives a file
 /// removed while still open, until its release reaches the driver, which
 /// may come after the close has returned. True when none is left; false
-/// when one is still there after 10 s.
+/// when one is still there then.
 bool AwaitReleases(const std::string& folder);
 
 /// A FAT image of `megabytes` made by mkfs.vfat and mounted read-write with

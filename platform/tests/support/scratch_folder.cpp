@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <errno.h> // program_invocation_short_name
 #include <stdexcept>
 
 #include <dirent.h>
@@ -92,6 +93,14 @@ std::vector<std::string> FolderNames(const std::string& folder) {
     ReadNames(folder, names);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::optional<std::string> OwnHiddenEnding(const std::string& name) {
+    const std::string own = std::string(".") + program_invocation_short_name + "-";
+    constexpr std::size_t kRandom = 8;
+    if (name.compare(0, own.size(), own) != 0 || name.size() <= own.size() + kRandom)
+        return std::nullopt;
+    return name.substr(own.size() + kRandom);
 }
 
 ScratchFolder::ScratchFolder() {

@@ -5,6 +5,7 @@
 // raw byte names, because Qt's own folder handling skips names that are not
 // valid UTF-8 and would leave them behind.
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -63,6 +64,11 @@ std::string ReadFile(const std::string& path);
 /// The names in `folder` (raw bytes, hidden ones included, "." and ".." not),
 /// sorted bytewise; empty when the folder cannot be listed.
 std::vector<std::string> FolderNames(const std::string& folder);
+
+/// The ending (".run", ".old"; never empty) of `name` when it is one of
+/// this program's hidden names, ".<program>-" and 8 random letters before
+/// the ending, as the renames make them; nothing for any other name.
+std::optional<std::string> OwnHiddenEnding(const std::string& name);
 
 /// The working directory as getcwd spells it, of any length; "" when it has
 /// none (it was removed).
