@@ -297,6 +297,12 @@ private slots:
             QCOMPARE(Bytes(ini.ReadString("start", "PATH", "<default>")), Bytes(value));
             if (linked)
                 QCOMPARE(Bytes(testsupport::ReadFile(folder + "/twin.ini")), Bytes(after));
+            // The writer holds the old file, locked, while the new one is
+            // renamed over it, so fusefat keeps the old one under a hidden
+            // name until the close's release reaches it, which may come
+            // after the close has returned.
+            if (onFat)
+                QVERIFY2(testsupport::AwaitReleases(folder), "the replaced file stays hidden");
             QCOMPARE(Listing(folder),
                      QByteArray(linked ? "tool.ini | twin.ini | " : "tool.ini | "));
         }
