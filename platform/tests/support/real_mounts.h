@@ -69,11 +69,11 @@ private:
     int port_ = 0;
 };
 
-/// Waits, up to 10 s, until `folder` (as the server or the backing store sees
-/// it) holds no ".fuse_hidden" name: the name a FUSE library gives a file
-/// removed while still open, until its release reaches the driver, which
-/// may come after the close has returned. True when none is left; false
-/// when one is still there then.
+/// Waits, up to 10 s, until `folder` (through the mount, or as the server or
+/// the backing store sees it) holds no ".fuse_hidden" name: the name a FUSE
+/// library gives a file removed or replaced while still open, until its
+/// release reaches the driver, which may come after the close has returned.
+/// True when none is left; false when one is still there then.
 bool AwaitReleases(const std::string& folder);
 
 /// A FAT image of `megabytes` made by mkfs.vfat and mounted read-write with
