@@ -254,24 +254,26 @@ RenameResult MoveByLink(int fromDir, const char* from, int toDir, const char* to
     // file. Otherwise the folder's file system is asked, and the marker is
     // placed before anything is asked of the folder, so that it tells the
     // folder the move began in, not one put there since.
-    bool byPath = known != nullptr;
-    const FolderMarker* marker = known != nullptr ? &known->marker : nullptr;
-    FileLook old = known != nullptr ? known->from : FileLook{};
+    const FolderMarker* marker = nullptr; // set where the folder follows paths
+    FileLook old;
     OpenFolder folder; // the own marker's folder, which must outlive it
     std::optional<FolderMarker> own;
-    if (known == nullptr) {
+    if (known != nullptr) {
+        marker = &known->marker;
+        old = known->from;
+    } else {
         folder =
             OpenFolder(::openat(fromDir, FolderOf(from).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        byPath = folder.isOpen() && FollowsPaths(folder.fd());
+        if (folder.isOpen() && FollowsPaths(folder.fd())) {
+            own.emplace(folder.fd());
+            if (!own->placed())
+                return Failed(own->error());
+            marker = &*own;
+            if (!LookNow(fromDir, from, old))
+                return Failed(errno);
+        }
     }
-    if (byPath && known == nullptr) {
-        own.emplace(folder.fd());
-        if (!own->placed())
-            return Failed(own->error());
-        marker = &*own;
-        if (!LookNow(fromDir, from, old))
-            return Failed(errno);
-    }
+    const bool byPath = marker != nullptr;
     if (Linkat(fromDir, from, toDir, to) != 0) {
         const int error = errno;
         if (error == EXDEV)
