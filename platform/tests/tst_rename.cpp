@@ -1428,23 +1428,31 @@ private slots:
 
     // A marker the rename cannot make, or cannot look at right after making
     // it (it could not be told from another file later), stops the rename
-    // before the link, and leaves nothing behind.
-    void markerThatCannotBeHadStopsTheRename_data() {
-        QTest::addColumn<int>("looksPassed"); // looks at the marker before the one that fails
-        QTest::newRow("its creation fails") << 0;
-        QTest::newRow("the look after its creation fails") << 1;
+    // before the link, and leaves nothing behind; so does a look at the old
+    // name that the server does not answer, for without it the new name
+    // could not be checked.
+    void lookThatFailsStopsTheRename_data() {
+        QTest::addColumn<bool>("atMarker"); // the failing look is the marker's, else the old name's
+        QTest::addColumn<int>("looksPassed"); // looks at that name before the one that fails
+        QTest::newRow("the marker's creation fails") << true << 0;
+        QTest::newRow("the look after the marker's creation fails") << true << 1;
+        // The kernel passes on two looks at the old name before the move's
+        // own, which comes before the link.
+        QTest::newRow("the look at the old name fails") << false << 2;
     }
 
-    void markerThatCannotBeHadStopsTheRename() {
+    void lookThatFailsStopsTheRename() {
+        QFETCH(bool, atMarker);
         QFETCH(int, looksPassed);
         const testsupport::ScratchFolder scratch;
         const std::string root = scratch.path();
         QCOMPARE(::mkdir((root + "/backing").c_str(), 0755), 0);
         QCOMPARE(::mkdir((root + "/backing/Album").c_str(), 0755), 0);
         WriteFile(root + "/backing/Album/01 a", "ours");
-        const std::string marker = std::string(".") + program_invocation_short_name + "-*.run";
+        const std::string failing =
+            atMarker ? std::string(".") + program_invocation_short_name + "-*.run" : "01 a";
         const testsupport::FuseMount mount(
-            root + "/backing", "lookfail=" + marker + ",lookpass=" + std::to_string(looksPassed));
+            root + "/backing", "lookfail=" + failing + ",lookpass=" + std::to_string(looksPassed));
         if (!mount.mounted())
             QSKIP(mount.reason().c_str());
 
